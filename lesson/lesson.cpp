@@ -1,0 +1,94 @@
+#include "lesson/lesson.h"
+
+#include <string>
+
+#include "lesson/numbers.h"
+#include "lesson/texts.h"
+
+namespace lesson {
+
+using screen::Cp932Literal;
+
+const Texts& LessonTexts() {
+  static const Texts texts = [] {
+    Texts t;
+    t.how_to = {
+        Cp932Literal("＊＊　操作方法　＊＊"),
+        Cp932Literal("１．外角の大きさを考えて入力します。"),
+        Cp932Literal("２．↑キーで辺の長さを決めます。"),
+        Cp932Literal("３．それを繰り返して最初の位置Ａに戻って下さい。"),
+    };
+    t.question_1 = Cp932Literal("外角について、どのような条件があれば、");
+    t.question_2 = Cp932Literal("元に戻れるかみつけましょう。");
+    t.press_enter = Cp932Literal("わかったら、エンターキーを押して下さい。");
+    t.angle_prompt = Cp932Literal("外角の大きさを入力して下さい。（１８０未満、やり直し＝０、終了＝－１）");
+    t.arrow_prompt = Cp932Literal("↑キーを押して線を伸ばし、長さが決まったらエンターキーを押して下さい。");
+    t.times = Cp932Literal("回目");
+    t.degrees = Cp932Literal("度");
+    t.advice = Cp932Literal("外角の考え方はこれで良かったか、もう一度図を見てみよう。");
+    t.quit_prompt = Cp932Literal("終了しますか。（Ｙ＝１，Ｎ＝９）");
+    t.label_a = Cp932Literal("Ａ");
+    // The labels are carried in two rows, as the fill takes them.
+    static constexpr const char* kLabelRows[2][13] = {
+        {"Ｂ", "Ｃ", "Ｄ", "Ｅ", "Ｆ", "Ｇ", "Ｈ", "Ｉ", "Ｊ", "Ｋ", "Ｌ", "Ｍ", "Ｎ"},
+        {"Ｏ", "Ｐ", "Ｑ", "Ｒ", "Ｓ", "Ｔ", "Ｕ", "Ｖ", "Ｗ", "Ｘ", "Ｙ", "Ｚ", nullptr},
+    };
+    std::size_t n = 0;
+    for (const auto& row : kLabelRows) {
+      for (const char* label : row) {
+        if (label != nullptr) t.labels[n++] = Cp932Literal(label);
+      }
+    }
+    t.key_end = Cp932Literal("1");
+    t.key_repeat = Cp932Literal("9");
+    return t;
+  }();
+  return texts;
+}
+
+screen::Cp932String Spaces(int n) { return screen::Cp932String(std::string(std::size_t(n), ' ')); }
+
+void Lesson::FillLabels() {
+  const Texts& texts = LessonTexts();
+  state.MM.fill(screen::Cp932String());
+  std::size_t next = 0;
+  state.I = 1;
+  do {
+    state.MM[static_cast<std::size_t>(state.I)] = texts.labels[next++];
+    state.I = Store(Wide(state.I) + 1);
+  } while (state.I <= 25);
+}
+
+void Lesson::ResetAttempt() {
+  state.X2 = 300;
+  state.Y2 = 300;
+  state.CON = 0;
+  state.NUL = 0;
+  state.IR1 = 15;
+  state.IR2 = 13;
+  state.IR3 = 7;
+  state.IR4 = 9;
+  state.KEIKOKU = 0;
+  state.SEIKOU = 0;
+  // Every attempt measures its first angle from the first extension line,
+  // which points east; a heading left over from the attempt before would
+  // draw a figure that does not match the angles typed.
+  state.GAIK = 0;
+}
+
+void Lesson::PrintAt(int column, int row, const screen::Cp932String& text) {
+  screen_.PsLOCATE(column, row);
+  screen_.PsPRINTs();
+  screen_.PsPRINT5(screen::Separator::kLast, text);
+  screen_.PsPRINTend();
+}
+
+screen::Cp932String Lesson::WaitForKey() {
+  for (;;) {
+    screen::Cp932String key = screen_.PfINKEY24();
+    if (!key.empty()) return key;
+    screen_.PbCheckTrapMsg();
+  }
+}
+
+}  // namespace lesson

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "lesson/lesson_state.h"
+#include "screen/cp932.h"
+#include "screen/runtime.h"
+
+namespace lesson {
+
+// How a side ended.
+enum class SideOutcome {
+  SideFixed,  // Enter fixed it; the next angle follows
+  Closed,     // the tip came back to A; the attempt ends
+};
+
+// What the angle prompt gave.
+enum class AngleAnswer {
+  kAccepted,    // an angle between 0 and 180 is in KAKU
+  kNewAttempt,  // 0 was typed
+};
+
+// The exterior-angle lesson. One instance runs one lesson on the runtime it is
+// given and keeps all of the lesson's state; several can run one after another
+// in one process.
+class Lesson {
+ public:
+  explicit Lesson(screen::Runtime& screen) : screen_(screen) {}
+
+  // The lesson's entry: fills the labels and runs attempts until the student
+  // ends the program, which unwinds through the runtime's end operation.
+  [[noreturn]] void RunLesson();
+
+  // One attempt; returns when the student asks for a new one.
+  void RunAttempt();
+  // The instruction screen, the wait for a key, then the question screen.
+  void StartAttempt();
+  // The angle prompt on row 1, asked again while the angle is 180 or more.
+  AngleAnswer AskAngle();
+  // The side report line of side CON with angle KAKU.
+  void ReportSide();
+  // The hint and the quit prompt after a closed path.
+  void EndAttempt();
+
+  // Fills the vertex label table, once per run.
+  void FillLabels();
+  // The reset that opens every attempt.
+  void ResetAttempt();
+
+  // The six grid lines and the baseline.
+  void DrawGrid();
+  // The marker of A with its first extension line pointing east.
+  void DrawStartMarker();
+  // Circle, label and extension line at a vertex.
+  void DrawVertexMarker(float x, float y, const screen::Cp932String& label, float end_x, float end_y);
+
+  // Turns the heading by KAKU and lets the arrow keys build the side.
+  SideOutcome BuildSide();
+  // The beep and the pause that mark a closed path.
+  void SignalClosure();
+
+  LessonState state;
+
+ private:
+  // One output of a single text at (column, row).
+  void PrintAt(int column, int row, const screen::Cp932String& text);
+  // The key loop shared by every wait: reads until a key comes.
+  screen::Cp932String WaitForKey();
+
+  screen::Runtime& screen_;
+};
+
+}  // namespace lesson

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "screen/color.h"
+#include "screen/geometry.h"
+
+namespace screen {
+
+// A rectangle of palette indices. The screen is one of 640 x 400; tests use
+// tiny ones.
+class Bitmap {
+ public:
+  Bitmap(int width, int height) : width_(width), height_(height), pixels_(std::size_t(width) * height, 0) {}
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  bool Contains(Point p) const { return p.x >= 0 && p.y >= 0 && p.x < width_ && p.y < height_; }
+
+  // Reads a pixel; outside the bitmap gives colour 0.
+  Color GetPixel(Point p) const { return Contains(p) ? Color(pixels_[Index(p)]) : Color(0); }
+
+  // Sets a pixel; a point outside the bitmap or an invalid colour is ignored.
+  void SetPixel(Point p, Color c) {
+    if (Contains(p) && c.valid()) pixels_[Index(p)] = uint8_t(c.index());
+  }
+
+  // Sets every pixel to c.
+  void Fill(Color c) { pixels_.assign(pixels_.size(), c.valid() ? uint8_t(c.index()) : 0); }
+
+  const std::vector<uint8_t>& indices() const { return pixels_; }
+
+ private:
+  std::size_t Index(Point p) const { return std::size_t(p.y) * width_ + p.x; }
+
+  int width_;
+  int height_;
+  std::vector<uint8_t> pixels_;
+};
+
+}  // namespace screen

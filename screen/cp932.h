@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace screen {
+
+// A byte string in code page 932. It is never UTF-8: the type keeps the two
+// apart, and the only ways across are the converters below.
+class Cp932String {
+ public:
+  Cp932String() = default;
+  explicit Cp932String(std::string bytes) : bytes_(std::move(bytes)) {}
+
+  const std::string& bytes() const { return bytes_; }
+  std::size_t size() const { return bytes_.size(); }
+  bool empty() const { return bytes_.empty(); }
+  uint8_t operator[](std::size_t i) const { return static_cast<uint8_t>(bytes_[i]); }
+
+  void Append(const Cp932String& other) { bytes_ += other.bytes_; }
+  void PushByte(uint8_t b) { bytes_.push_back(static_cast<char>(b)); }
+  void PopBack(std::size_t n) { bytes_.resize(n < bytes_.size() ? bytes_.size() - n : 0); }
+
+  friend bool operator==(const Cp932String& a, const Cp932String& b) { return a.bytes_ == b.bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+// True for the first byte of a two-byte character (0x81-0x9F, 0xE0-0xFC).
+constexpr bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// True for a byte that may follow a lead byte (0x40-0x7E, 0x80-0xFC).
+constexpr bool IsTrailByte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
+// The Unicode code point of a one- or two-byte code (two-byte codes as
+// lead * 256 + trail), or nothing where code page 932 assigns none.
+std::optional<char32_t> Cp932ToUnicode(uint16_t code);
+
+// The code page 932 code of a code point, including the one-way mappings
+// (U+2212 MINUS SIGN gives 0x817C), or nothing where it has none.
+std::optional<uint16_t> UnicodeToCp932(char32_t cp);
+
+// Converts UTF-8 text. Returns nothing if the text is not valid UTF-8 or holds
+// a character that code page 932 cannot encode.
+std::optional<Cp932String> Cp932FromUtf8(std::string_view utf8);
+
+// Converts UTF-8 text that the program itself carries and knows to be encodable.
+// A caller must only pass such constants; anything else aborts.
+Cp932String Cp932Literal(std::string_view utf8);
+
+// Converts to UTF-8. A lone or broken byte becomes U+FFFD.
+std::string Utf8FromCp932(const Cp932String& text);
+
+// Decodes one UTF-8 code point at s[pos]; advances pos. Returns nothing on a
+// malformed sequence (pos then moves past one byte).
+std::optional<char32_t> DecodeUtf8(std::string_view s, std::size_t& pos);
+
+// Appends the UTF-8 form of a code point.
+void AppendUtf8(std::string& out, char32_t cp);
+
+// The bytes of one code: one byte below 0x100, else lead then trail.
+Cp932String Cp932FromCode(uint16_t code);
+
+}  // namespace screen

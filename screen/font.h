@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+namespace screen {
+
+inline constexpr int kGlyphHeight = 16;
+inline constexpr int kHalfWidth = 8;
+inline constexpr int kFullWidth = 16;
+
+// One glyph of the built-in font: 16 rows, each row's bits from the most
+// significant down, 8 or 16 of them.
+struct Glyph {
+  int width = 0;
+  const uint8_t* rows = nullptr;  // 16 bytes when width is 8, 32 when 16
+
+  // Whether the pixel at column x, row y is set; a caller keeps x < width, y < 16.
+  bool Pixel(int x, int y) const {
+    const int bytes_per_row = width / 8;
+    return (rows[y * bytes_per_row + x / 8] >> (7 - x % 8)) & 1;
+  }
+};
+
+// The glyph of a one-byte code (8 x 16). Unassigned codes give a blank glyph.
+Glyph SingleByteGlyph(uint8_t code);
+
+// The glyph of a two-byte code (16 x 16). A pair that is not a character, or
+// one the font lacks, gives a blank glyph.
+Glyph DoubleByteGlyph(uint8_t lead, uint8_t trail);
+
+}  // namespace screen

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "screen/bitmap.h"
+#include "screen/cp932.h"
+#include "screen/geometry.h"
+
+namespace screen {
+
+// Rounds a float coordinate to its pixel: the nearest whole number, halves
+// upwards. Every drawing operation uses this one rule, so the same point always
+// lands on the same pixel.
+int RoundToPixel(double v);
+
+// Draws into a bitmap it is given. Every entry point clips first: coordinates
+// far outside, non-finite values and invalid colours draw nothing more than
+// what falls on the bitmap, and never loop over off-bitmap pixels.
+class Painter {
+ public:
+  explicit Painter(Bitmap& target) : target_(target) {}
+
+  // A straight line, both end pixels included.
+  void DrawLine(PointF from, PointF to, Color c);
+
+  // A one-pixel ring of radius r (rounded to a whole number) around centre.
+  // Radius 0 is the centre pixel alone; a negative radius draws nothing.
+  void DrawCircle(PointF centre, float r, Color c);
+
+  // The glyph pixels of a text, its top left corner at origin, each glyph pixel
+  // scale_x by scale_y pixels; the other pixels are left alone.
+  void DrawText(PointF origin, int scale_x, int scale_y, Color c, const Cp932String& text);
+
+ private:
+  void FillRect(int x, int y, int w, int h, Color c);
+
+  Bitmap& target_;
+};
+
+}  // namespace screen

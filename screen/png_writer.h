@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+#include "screen/bitmap.h"
+
+namespace screen {
+
+// Writes an indexed picture as an RGB PNG through the palette. Returns false
+// with a reason in *error when the file cannot be written.
+bool WritePng(const std::string& path, const Bitmap& picture, std::string* error);
+
+}  // namespace screen

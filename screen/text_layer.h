@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "screen/bitmap.h"
+#include "screen/color.h"
+#include "screen/cp932.h"
+
+namespace screen {
+
+inline constexpr int kTextColumns = 80;
+inline constexpr int kTextRows = 25;
+inline constexpr int kCellWidth = 8;
+inline constexpr int kCellHeight = 16;
+
+// 80 x 25 cells of code page 932 bytes over the graphics. Each cell remembers
+// whether it holds a whole one-byte character or one half of a two-byte
+// character, so that a half left alone by an overwrite shows blank instead of
+// pairing with a stranger.
+class TextLayer {
+ public:
+  enum class CellKind : uint8_t { kSingle, kLead, kTrail, kBroken };
+
+  struct Cell {
+    uint8_t byte = ' ';
+    Color color = Color(7);
+    CellKind kind = CellKind::kSingle;
+  };
+
+  TextLayer() { Clear(); }
+
+  // Sets every cell to a space.
+  void Clear();
+
+  // Writes text from (column, row) in colour c and returns the column after it.
+  // Cells outside 0..79 / 0..24 are not written; a two-byte character that
+  // would straddle column 79 and a lone or broken byte are handled so that no
+  // wrong glyph can appear. Nothing wraps or scrolls.
+  int Write(int column, int row, const Cp932String& text, Color c);
+
+  const Cell& At(int column, int row) const { return cells_[row * kTextColumns + column]; }
+
+  // The row as UTF-8, trailing spaces removed; broken halves read as spaces.
+  std::string RowUtf8(int row) const;
+
+  // Draws the glyph pixels of every cell over the bitmap in the cell's colour.
+  void DrawOver(Bitmap& target) const;
+
+ private:
+  Cell& Mutable(int column, int row) { return cells_[row * kTextColumns + column]; }
+  void Put(int column, int row, uint8_t byte, Color c, CellKind kind);
+
+  std::array<Cell, kTextColumns * kTextRows> cells_;
+};
+
+}  // namespace screen

@@ -1,0 +1,96 @@
+#include "screen/text_layer.h"
+
+#include <gtest/gtest.h>
+
+namespace screen {
+namespace {
+
+using Kind = TextLayer::CellKind;
+
+TEST(TextLayer, FullWidthCharactersTakeTwoCells) {
+  TextLayer t;
+  EXPECT_EQ(t.Write(10, 2, Cp932Literal("Ａb回"), Color(5)), 15);
+  EXPECT_EQ(t.At(10, 2).kind, Kind::kLead);
+  EXPECT_EQ(t.At(11, 2).kind, Kind::kTrail);
+  EXPECT_EQ(t.At(12, 2).byte, 'b');
+  EXPECT_EQ(t.At(13, 2).kind, Kind::kLead);
+  EXPECT_EQ(t.At(13, 2).color, Color(5));
+  EXPECT_EQ(t.RowUtf8(2), "          Ａb回");
+}
+
+TEST(TextLayer, HalfOverwrittenCharacterShowsBlank) {
+  struct Case {
+    int column;
+    const char* over;
+    const char* want;
+  };
+  // "ＡＢ" stands at columns 0..3. 'A' is also a valid trail byte, so a
+  // layer of bare bytes would show a wrong character here.
+  const Case cases[] = {
+      {1, "A", " AＢ"},   // trail of Ａ overwritten: its lead goes blank
+      {0, "A", "A Ｂ"},   // lead of Ａ overwritten: its trail goes blank
+      {1, "Ｃ", " Ｃ"},   // straddles both characters: two broken halves, shown blank
+      {0, "Ｃ", "ＣＢ"},   // exactly over one character
+  };
+  for (const Case& c : cases) {
+    TextLayer t;
+    t.Write(0, 0, Cp932Literal("ＡＢ"), Color(7));
+    t.Write(c.column, 0, Cp932Literal(c.over), Color(7));
+    EXPECT_EQ(t.RowUtf8(0), c.want) << c.column << " " << c.over;
+  }
+  TextLayer t;
+  t.Write(0, 0, Cp932Literal("ＡＢ"), Color(7));
+  t.Write(1, 0, Cp932Literal("A"), Color(7));
+  Bitmap b(32, 16);
+  t.DrawOver(b);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(b.GetPixel({x, y}).index(), 0) << "broken lead cell shows pixels";
+  }
+}
+
+TEST(TextLayer, OutputPastColumn79IsCutAndRowsOutsideAreIgnored) {
+  TextLayer t;
+  t.Write(76, 3, Cp932Literal("abcdef"), Color(7));
+  EXPECT_EQ(t.RowUtf8(3).size(), 80u);
+  EXPECT_EQ(t.RowUtf8(3).substr(76), "abcd");
+  EXPECT_EQ(t.RowUtf8(4), "");  // nothing wrapped
+
+  // A full-width character that would straddle the edge is not written.
+  t.Write(78, 5, Cp932Literal("xＡ"), Color(7));
+  EXPECT_EQ(t.At(78, 5).byte, 'x');
+  EXPECT_EQ(t.At(79, 5).byte, ' ');
+  EXPECT_EQ(t.At(79, 5).kind, Kind::kSingle);
+
+  for (int row : {-1, 25, 1000, -100000}) {
+    TextLayer u;
+    u.Write(0, row, Cp932Literal("hidden"), Color(7));
+    for (int r = 0; r < kTextRows; ++r) EXPECT_EQ(u.RowUtf8(r), "") << row;
+  }
+  // From left of column 0 the visible tail is written; a character cut at
+  // column 0 leaves its half blank.
+  TextLayer u;
+  u.Write(-3, 0, Cp932Literal("abＡcd"), Color(7));
+  EXPECT_EQ(u.RowUtf8(0), " cd");
+}
+
+TEST(TextLayer, LoneLeadByteNeverPairsWithItsNeighbour) {
+  TextLayer t;
+  Cp932String lone;
+  lone.PushByte(0x82);
+  lone.PushByte(' ');
+  lone.PushByte('A');
+  t.Write(0, 0, lone, Color(7));
+  EXPECT_EQ(t.At(0, 0).kind, Kind::kBroken);
+  EXPECT_EQ(t.RowUtf8(0), "  A");
+}
+
+TEST(TextLayer, ClearLeavesSpaces) {
+  TextLayer t;
+  t.Write(0, 24, Cp932Literal("終了"), Color(6));
+  t.Clear();
+  EXPECT_EQ(t.RowUtf8(24), "");
+  EXPECT_EQ(t.At(0, 24).byte, ' ');
+}
+
+}  // namespace
+}  // namespace screen
