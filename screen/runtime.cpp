@@ -130,6 +130,7 @@ Cp932String Runtime::PfINKEY24() {
     lesson_polling_ = true;
     return {};
   }
+  lesson_polling_ = false;
   Cp932String key = keys_.Pop();
   if (tracer_ != nullptr) Trace("KEY %s", KeyName(key).c_str());
   return key;

@@ -58,8 +58,6 @@ bool InitVideo() {
   return false;
 }
 
-Cp932String CharKey(char c) { return Cp932String(std::string(1, c)); }
-
 std::vector<int16_t> MakeBeep() {
   const int count = int(kAudioRate * kBeepSeconds);
   const double edge = kAudioRate * kBeepEdgeSeconds;
@@ -100,21 +98,21 @@ Cp932String KeyFromKeyDown(int32_t sym, uint16_t mod, bool text_input) {
   // A shortcut held with Ctrl, Alt or the system key is not typing.
   if ((mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0) return {};
   switch (sym) {
-    case SDLK_KP_0: return CharKey('0');
-    case SDLK_KP_1: return CharKey('1');
-    case SDLK_KP_2: return CharKey('2');
-    case SDLK_KP_3: return CharKey('3');
-    case SDLK_KP_4: return CharKey('4');
-    case SDLK_KP_5: return CharKey('5');
-    case SDLK_KP_6: return CharKey('6');
-    case SDLK_KP_7: return CharKey('7');
-    case SDLK_KP_8: return CharKey('8');
-    case SDLK_KP_9: return CharKey('9');
-    case SDLK_KP_PERIOD: return CharKey('.');
-    case SDLK_KP_PLUS: return CharKey('+');
-    case SDLK_KP_MINUS: return CharKey('-');
-    case SDLK_KP_MULTIPLY: return CharKey('*');
-    case SDLK_KP_DIVIDE: return CharKey('/');
+    case SDLK_KP_0: return KeyText('0');
+    case SDLK_KP_1: return KeyText('1');
+    case SDLK_KP_2: return KeyText('2');
+    case SDLK_KP_3: return KeyText('3');
+    case SDLK_KP_4: return KeyText('4');
+    case SDLK_KP_5: return KeyText('5');
+    case SDLK_KP_6: return KeyText('6');
+    case SDLK_KP_7: return KeyText('7');
+    case SDLK_KP_8: return KeyText('8');
+    case SDLK_KP_9: return KeyText('9');
+    case SDLK_KP_PERIOD: return KeyText('.');
+    case SDLK_KP_PLUS: return KeyText('+');
+    case SDLK_KP_MINUS: return KeyText('-');
+    case SDLK_KP_MULTIPLY: return KeyText('*');
+    case SDLK_KP_DIVIDE: return KeyText('/');
     default: break;
   }
   if (sym < 0x20 || sym > 0x7E) return {};
@@ -124,7 +122,7 @@ Cp932String KeyFromKeyDown(int32_t sym, uint16_t mod, bool text_input) {
   const bool shift = (mod & KMOD_SHIFT) != 0;
   const bool caps = (mod & KMOD_CAPS) != 0;
   if (c >= 'a' && c <= 'z' && shift != caps) c = char(c - 'a' + 'A');
-  return CharKey(c);
+  return KeyText(uint8_t(c));
 }
 
 std::vector<Cp932String> KeysFromText(std::string_view utf8) {
@@ -164,6 +162,9 @@ void SdlHost::Open() {
 
   // Pixels stay square-edged at every scale.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  // The lesson is driven from the keyboard, so an idle screen really is idle:
+  // a classroom machine may blank or lock it as usual.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (!InitVideo()) throw WindowError(SDL_GetError());
   video_ = true;
 
