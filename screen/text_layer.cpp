@@ -1,29 +1,84 @@
 #include "screen/text_layer.h"
 
+#include <cstring>
+
 #include "screen/font.h"
 
 namespace screen {
 
-void TextLayer::Clear() { cells_.fill(Cell{}); }
+void TextLayer::Clear() {
+  const Cell blank;
+  bytes_.fill(blank.byte);
+  colors_.fill(uint8_t(blank.color.index()));
+  kinds_.fill(blank.kind);
+}
 
 void TextLayer::Put(int column, int row, uint8_t byte, Color c, CellKind kind) {
-  Cell& cell = Mutable(column, row);
+  const std::size_t i = Index(column, row);
   // Overwriting one half of a two-byte character leaves the other half
   // without its partner; it must show blank rather than pair with whatever
   // byte now stands next to it.
-  if (cell.kind == CellKind::kLead && column + 1 < kTextColumns) {
-    Cell& partner = Mutable(column + 1, row);
-    if (partner.kind == CellKind::kTrail) partner.kind = CellKind::kBroken;
-  } else if (cell.kind == CellKind::kTrail && column > 0) {
-    Cell& partner = Mutable(column - 1, row);
-    if (partner.kind == CellKind::kLead) partner.kind = CellKind::kBroken;
+  if (kinds_[i] == CellKind::kLead && column + 1 < kTextColumns) {
+    if (kinds_[i + 1] == CellKind::kTrail) kinds_[i + 1] = CellKind::kBroken;
+  } else if (kinds_[i] == CellKind::kTrail && column > 0) {
+    if (kinds_[i - 1] == CellKind::kLead) kinds_[i - 1] = CellKind::kBroken;
   }
-  cell = Cell{byte, c, kind};
+  bytes_[i] = byte;
+  colors_[i] = uint8_t(c.index());
+  kinds_[i] = kind;
+}
+
+namespace {
+
+// Byte classes by table, for the comparison that runs on every reprint.
+struct ByteClasses {
+  std::array<bool, 256> lead{};
+  std::array<bool, 256> trail{};
+  constexpr ByteClasses() {
+    for (int b = 0; b < 256; ++b) {
+      lead[std::size_t(b)] = IsLeadByte(uint8_t(b));
+      trail[std::size_t(b)] = IsTrailByte(uint8_t(b));
+    }
+  }
+};
+constexpr ByteClasses kClasses;
+
+}  // namespace
+
+bool TextLayer::AlreadyShows(int column, int row, const Cp932String& text, Color c) const {
+  const std::size_t n = text.size();
+  if (row < 0 || row >= kTextRows || column < 0 || std::size_t(column) + n > std::size_t(kTextColumns)) return false;
+  const std::size_t first = Index(column, row);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.bytes().data());
+  if (std::memcmp(&bytes_[first], bytes, n) != 0) return false;
+
+  // Equal bytes can still have been laid down as other characters (a lone
+  // lead byte followed later by a byte of its own), so the colours and the
+  // kinds must match what this text makes of them too. Both are compared a
+  // plane at a time.
+  std::array<uint8_t, kTextColumns> colors;
+  std::array<CellKind, kTextColumns> kinds;
+  std::memset(colors.data(), c.index(), n);
+  for (std::size_t k = 0; k < n;) {
+    if (!kClasses.lead[bytes[k]]) {
+      kinds[k++] = CellKind::kSingle;
+    } else if (k + 1 < n && kClasses.trail[bytes[k + 1]]) {
+      kinds[k++] = CellKind::kLead;
+      kinds[k++] = CellKind::kTrail;
+    } else {
+      kinds[k++] = CellKind::kBroken;
+    }
+  }
+  return std::memcmp(&colors_[first], colors.data(), n) == 0 &&
+         std::memcmp(&kinds_[first], kinds.data(), n * sizeof(CellKind)) == 0;
 }
 
 int TextLayer::Write(int column, int row, const Cp932String& text, Color c) {
   const bool row_visible = row >= 0 && row < kTextRows;
   if (column >= kTextColumns) return column;
+  // The lesson prints the same prompt again after every key; a text that the
+  // row already shows, byte for byte in the same colour, needs no writing.
+  if (AlreadyShows(column, row, text, c)) return column + int(text.size());
   for (std::size_t i = 0; i < text.size();) {
     const uint8_t b = text[i];
     const bool pair = IsLeadByte(b) && i + 1 < text.size() && IsTrailByte(text[i + 1]);
@@ -56,7 +111,7 @@ std::string TextLayer::RowUtf8(int row) const {
   std::string out;
   if (row < 0 || row >= kTextRows) return out;
   for (int column = 0; column < kTextColumns; ++column) {
-    const Cell& cell = At(column, row);
+    const Cell cell = At(column, row);
     switch (cell.kind) {
       case CellKind::kSingle: {
         const auto cp = Cp932ToUnicode(cell.byte);
@@ -64,7 +119,7 @@ std::string TextLayer::RowUtf8(int row) const {
         break;
       }
       case CellKind::kLead: {
-        const Cell& trail = At(column + 1, row);
+        const Cell trail = At(column + 1, row);
         const auto cp = Cp932ToUnicode(uint16_t(cell.byte << 8 | trail.byte));
         AppendUtf8(out, cp ? *cp : U'\uFFFD');
         ++column;
@@ -83,7 +138,7 @@ std::string TextLayer::RowUtf8(int row) const {
 void TextLayer::DrawOver(Bitmap& target) const {
   for (int row = 0; row < kTextRows; ++row) {
     for (int column = 0; column < kTextColumns; ++column) {
-      const Cell& cell = At(column, row);
+      const Cell cell = At(column, row);
       Glyph g;
       if (cell.kind == CellKind::kSingle) {
         if (cell.byte == ' ') continue;

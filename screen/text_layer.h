@@ -40,7 +40,11 @@ class TextLayer {
   // wrong glyph can appear. Nothing wraps or scrolls.
   int Write(int column, int row, const Cp932String& text, Color c);
 
-  const Cell& At(int column, int row) const { return cells_[row * kTextColumns + column]; }
+  // The cell at (column, row); a caller keeps both in range.
+  Cell At(int column, int row) const {
+    const std::size_t i = Index(column, row);
+    return Cell{bytes_[i], Color(colors_[i]), kinds_[i]};
+  }
 
   // The row as UTF-8, trailing spaces removed; broken halves read as spaces.
   std::string RowUtf8(int row) const;
@@ -49,10 +53,16 @@ class TextLayer {
   void DrawOver(Bitmap& target) const;
 
  private:
-  Cell& Mutable(int column, int row) { return cells_[row * kTextColumns + column]; }
+  static std::size_t Index(int column, int row) { return std::size_t(row) * kTextColumns + std::size_t(column); }
   void Put(int column, int row, uint8_t byte, Color c, CellKind kind);
+  bool AlreadyShows(int column, int row, const Cp932String& text, Color c) const;
 
-  std::array<Cell, kTextColumns * kTextRows> cells_;
+  // Kept as three planes rather than an array of cells so that a text can be
+  // compared with what the row already shows a plane at a time.
+  static constexpr std::size_t kCells = std::size_t(kTextColumns) * kTextRows;
+  std::array<uint8_t, kCells> bytes_;
+  std::array<uint8_t, kCells> colors_;  // palette indices of valid colours
+  std::array<CellKind, kCells> kinds_;
 };
 
 }  // namespace screen
