@@ -84,6 +84,24 @@ TEST(TextLayer, LoneLeadByteNeverPairsWithItsNeighbour) {
   EXPECT_EQ(t.RowUtf8(0), "  A");
 }
 
+TEST(TextLayer, RewritingTheSameBytesRepairsTheirCharacters) {
+  // The bytes of "Ａ" laid down by two writes (a lone lead byte, then a
+  // byte of its own) show blank and '`'; writing "Ａ" there again must make
+  // them one character, although no byte changes.
+  TextLayer t;
+  Cp932String lead, trail;
+  lead.PushByte(0x82);
+  trail.PushByte(0x60);
+  t.Write(0, 0, lead, Color(7));
+  t.Write(1, 0, trail, Color(7));
+  EXPECT_EQ(t.RowUtf8(0), " `");
+  t.Write(0, 0, Cp932Literal("Ａ"), Color(7));
+  EXPECT_EQ(t.RowUtf8(0), "Ａ");
+  // And the same text in another colour is a change too.
+  t.Write(0, 0, Cp932Literal("Ａ"), Color(5));
+  EXPECT_EQ(t.At(0, 0).color, Color(5));
+}
+
 TEST(TextLayer, ClearLeavesSpaces) {
   TextLayer t;
   t.Write(0, 24, Cp932Literal("終了"), Color(6));
