@@ -1,12 +1,13 @@
-// The window program: the lesson on the runtime, shown through SDL.
-
-#include <SDL.h>
+// The window program: the lesson on the runtime, shown in a window.
 
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "app/picture_saver.h"
 #include "lesson/lesson.h"
 #include "screen/host.h"
 #include "screen/runtime.h"
@@ -18,7 +19,21 @@ constexpr char kUsage[] =
     "Usage: gaikaku [--help | --version]\n"
     "Opens the lesson on the exterior angles of a polygon in a window.\n"
     "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n";
+    "  --version  show the version and exit\n"
+    "In the window: F11 or Alt+Enter switches full screen on and off,\n"
+    "F12 saves the screen as a PNG in the pictures folder.\n";
+
+// F12: the screen goes to the pictures folder. A failure is only reported, so
+// that the lesson on the screen goes on untouched.
+void SavePictureOfScreen(const screen::Bitmap& picture) {
+  std::string why;
+  if (const std::optional<std::string> path = app::SavePicture(picture, &why)) {
+    std::printf("gaikaku: saved the screen as %s\n", path->c_str());
+    std::fflush(stdout);
+  } else {
+    std::fprintf(stderr, "gaikaku: could not save the screen: %s\n", why.c_str());
+  }
+}
 
 // Runs the lesson until the student ends it; returns the exit status.
 int RunInWindow(screen::SdlHost& host) {
@@ -32,7 +47,7 @@ int RunInWindow(screen::SdlHost& host) {
     // A fault the lesson cannot recover from: the student sees why in front
     // of the window, the log gets the same line.
     std::fprintf(stderr, "gaikaku: %s\n", fault.what());
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, screen::kWindowCaption, fault.what(), host.window());
+    host.ShowFault(fault.what());
     return 1;
   }
 }
@@ -58,11 +73,10 @@ int main(int argc, char* argv[]) {
     host = screen::SdlHost::Create();
   } catch (const screen::WindowError& error) {
     std::fprintf(stderr, "gaikaku: could not open the window: %s\n", error.what());
-    SDL_Quit();
     return 1;
   }
+  host->SetPictureHandler(SavePictureOfScreen);
   const int status = RunInWindow(*host);
   host.reset();
-  SDL_Quit();
   return status;
 }

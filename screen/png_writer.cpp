@@ -7,7 +7,9 @@
 
 namespace screen {
 
-bool WritePng(const std::string& path, const Bitmap& picture, std::string* error) {
+namespace {
+
+std::vector<uint8_t> ExpandToRgb(const Bitmap& picture) {
   std::vector<uint8_t> rgb(std::size_t(picture.width()) * picture.height() * 3);
   const std::vector<uint8_t>& indices = picture.indices();
   for (std::size_t i = 0; i < indices.size(); ++i) {
@@ -16,18 +18,39 @@ bool WritePng(const std::string& path, const Bitmap& picture, std::string* error
     rgb[3 * i + 1] = c.g;
     rgb[3 * i + 2] = c.b;
   }
+  return rgb;
+}
+
+png_image ImageFor(const Bitmap& picture) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   image.width = png_uint_32(picture.width());
   image.height = png_uint_32(picture.height());
   image.format = PNG_FORMAT_RGB;
-  if (png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) == 0) {
-    if (error != nullptr) *error = image.message;
-    png_image_free(&image);
-    return false;
-  }
-  return true;
+  return image;
+}
+
+// Finishes a write: true on success, else the reason in *error.
+bool Finish(int written, png_image& image, std::string* error) {
+  if (written != 0) return true;
+  if (error != nullptr) *error = image.message;
+  png_image_free(&image);
+  return false;
+}
+
+}  // namespace
+
+bool WritePng(const std::string& path, const Bitmap& picture, std::string* error) {
+  const std::vector<uint8_t> rgb = ExpandToRgb(picture);
+  png_image image = ImageFor(picture);
+  return Finish(png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr), image, error);
+}
+
+bool WritePng(std::FILE* file, const Bitmap& picture, std::string* error) {
+  const std::vector<uint8_t> rgb = ExpandToRgb(picture);
+  png_image image = ImageFor(picture);
+  return Finish(png_image_write_to_stdio(&image, file, 0, rgb.data(), 0, nullptr), image, error);
 }
 
 }  // namespace screen

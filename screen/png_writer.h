@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "screen/bitmap.h"
@@ -9,5 +10,8 @@ namespace screen {
 // Writes an indexed picture as an RGB PNG through the palette. Returns false
 // with a reason in *error when the file cannot be written.
 bool WritePng(const std::string& path, const Bitmap& picture, std::string* error);
+
+// The same into a file the caller has opened for writing and still owns.
+bool WritePng(std::FILE* file, const Bitmap& picture, std::string* error);
 
 }  // namespace screen

@@ -125,6 +125,16 @@ Cp932String KeyFromKeyDown(int32_t sym, uint16_t mod, bool text_input) {
   return KeyText(uint8_t(c));
 }
 
+WindowKey WindowKeyFromKeyDown(int32_t sym, uint16_t mod) {
+  switch (sym) {
+    case SDLK_F11: return WindowKey::kFullScreen;
+    case SDLK_F12: return WindowKey::kPicture;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return (mod & KMOD_ALT) != 0 ? WindowKey::kFullScreen : WindowKey::kNone;
+    default: return WindowKey::kNone;
+  }
+}
+
 std::vector<Cp932String> KeysFromText(std::string_view utf8) {
   std::vector<Cp932String> keys;
   std::size_t pos = 0;
@@ -151,6 +161,12 @@ SdlHost::~SdlHost() {
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // The host is the program's only user of SDL.
+  SDL_Quit();
+}
+
+void SdlHost::ShowFault(const char* message) const {
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kWindowCaption, message, window_);
 }
 
 void SdlHost::Open() {
@@ -254,6 +270,9 @@ void SdlHost::Beep() {
 }
 
 void SdlHost::ServiceEvents(Runtime& runtime, WaitMode mode) {
+  // The lesson calls in between keys, never halfway through one: once the
+  // keys before an F12 are all taken, the screen is theirs to the last pixel.
+  ReleaseHeld(runtime);
   // Set before any event is taken, so that every key of this pass is read one
   // way: as text while a line input is open, from the key press otherwise.
   SyncTextInput(runtime);
@@ -273,6 +292,93 @@ void SdlHost::ServiceEvents(Runtime& runtime, WaitMode mode) {
     TakePendingEvents(runtime);
   }
   PresentIfDue(runtime, Clock::now());
+}
+
+void SdlHost::PushKey(Runtime& runtime, Cp932String key) {
+  if (key.empty()) return;
+  if (held_.empty()) {
+    runtime.keys().Push(std::move(key));
+  } else {
+    held_.emplace_back(std::move(key));
+  }
+}
+
+void SdlHost::ReleaseHeld(Runtime& runtime) {
+  while (!held_.empty()) {
+    if (held_.front()) {
+      runtime.keys().Push(std::move(*held_.front()));
+    } else {
+      if (!runtime.keys().empty()) return;
+      TakePicture(runtime);
+    }
+    held_.pop_front();
+  }
+}
+
+void SdlHost::TakePicture(const Runtime& runtime) {
+  if (!picture_handler_) return;
+  Bitmap picture(kScreenWidth, kScreenHeight);
+  runtime.Compose(picture);
+  picture_handler_(picture);
+}
+
+bool SdlHost::HandleWindowKey(Runtime& runtime, const SDL_KeyboardEvent& event) {
+  const WindowKey key = WindowKeyFromKeyDown(event.keysym.sym, event.keysym.mod);
+  if (key == WindowKey::kNone) return false;
+  // A held key would flicker between full screen and window, or fill the
+  // folder with pictures; only the press itself counts.
+  if (event.repeat != 0) return true;
+  if (key == WindowKey::kFullScreen) {
+    ToggleFullScreen();
+  } else if (held_.empty() && runtime.keys().empty()) {
+    TakePicture(runtime);
+  } else {
+    // Keys typed before F12 are still queued: the picture waits until the
+    // lesson has taken them, and the keys after it wait for the picture.
+    held_.emplace_back(std::nullopt);
+  }
+  return true;
+}
+
+void SdlHost::ToggleFullScreen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  // The desktop's own mode: no mode switch, which on a classroom projector can
+  // take seconds or fail; the screen is scaled by a whole number inside it.
+  if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
+  UpdateScaleMode();
+  window_dirty_ = true;
+}
+
+void SdlHost::FitToDisplay() {
+  if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0) return;
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  if (display < 0) return;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(display, &usable) != 0 && SDL_GetDisplayBounds(display, &usable) != 0) return;
+  int top = 0;
+  int left = 0;
+  int bottom = 0;
+  int right = 0;
+  int frame_width = kGuessedFrameWidth;
+  int frame_height = kGuessedFrameHeight;
+  if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0) {
+    frame_width = left + right;
+    frame_height = top + bottom;
+  }
+  const int scale = FittingScale(usable.w, usable.h, frame_width, frame_height);
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
+  if (width == kScreenWidth * scale && height == kScreenHeight * scale) return;
+  int x = 0;
+  int y = 0;
+  SDL_GetWindowPosition(window_, &x, &y);
+  // Resized about its centre, the window stays on the display it was moved
+  // to; growing from its corner could push it back onto the other one.
+  const int centre_x = x + width / 2;
+  const int centre_y = y + height / 2;
+  SDL_SetWindowSize(window_, kScreenWidth * scale, kScreenHeight * scale);
+  SDL_SetWindowPosition(window_, centre_x - kScreenWidth * scale / 2, centre_y - kScreenHeight * scale / 2);
 }
 
 void SdlHost::SyncTextInput(const Runtime& runtime) {
@@ -299,12 +405,13 @@ void SdlHost::HandleEvent(Runtime& runtime, const SDL_Event& event) {
       HandleWindowEvent(event.window);
       break;
     case SDL_KEYDOWN:
+      if (HandleWindowKey(runtime, event.key)) break;
       // Repeats count: a held key repeats, as the lesson expects.
-      runtime.keys().Push(KeyFromKeyDown(event.key.keysym.sym, event.key.keysym.mod, text_input_));
+      PushKey(runtime, KeyFromKeyDown(event.key.keysym.sym, event.key.keysym.mod, text_input_));
       break;
     case SDL_TEXTINPUT:
       if (text_input_) {
-        for (Cp932String& key : KeysFromText(event.text.text)) runtime.keys().Push(std::move(key));
+        for (Cp932String& key : KeysFromText(event.text.text)) PushKey(runtime, std::move(key));
       }
       break;
     case SDL_RENDER_TARGETS_RESET:
@@ -340,6 +447,7 @@ void SdlHost::HandleWindowEvent(const SDL_WindowEvent& event) {
       break;
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:
       UpdateFramePeriod();
+      FitToDisplay();
       break;
     default:
       break;

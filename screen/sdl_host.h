@@ -3,6 +3,8 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -20,6 +22,7 @@ struct SDL_Renderer;
 struct SDL_Texture;
 union SDL_Event;
 struct SDL_WindowEvent;
+struct SDL_KeyboardEvent;
 
 namespace screen {
 
@@ -46,10 +49,24 @@ Cp932String KeyFromKeyDown(int32_t sym, uint16_t mod, bool text_input);
 // code page 932 cannot encode, and control characters, give no key.
 std::vector<Cp932String> KeysFromText(std::string_view utf8);
 
+// Whether a key press belongs to the window rather than to the lesson: F11 and
+// Alt+Enter switch full screen, F12 takes a picture of the screen.
+enum class WindowKey {
+  kNone,        // the lesson's key
+  kFullScreen,  // F11, or Enter held with Alt
+  kPicture,     // F12
+};
+
+// Which window key a key press (SDL key code and modifiers) is.
+WindowKey WindowKeyFromKeyDown(int32_t sym, uint16_t mod);
+
 // The host of the real program: one SDL window showing the screen at a whole
 // number scale, the keyboard as the key source, and a short tone as the beep.
 class SdlHost : public Host {
  public:
+  // Receives the screen as palette indices when the student presses F12.
+  using PictureHandler = std::function<void(const Bitmap& picture)>;
+
   // Opens the window (and the sound, when there is any). Throws WindowError
   // when there is no display to open it on.
   static std::unique_ptr<SdlHost> Create();
@@ -66,10 +83,18 @@ class SdlHost : public Host {
   // Queues a short tone and returns at once; silent when there is no sound.
   void Beep() override;
 
-  // The window, for a message box in front of it.
-  SDL_Window* window() const { return window_; }
+
+  // Shows a fault in a message box owned by the window, and waits until the
+  // student has read it.
+  void ShowFault(const char* message) const;
   // Whether an audio device is open.
   bool has_sound() const { return audio_device_ != 0; }
+
+  // Sets who gets the picture F12 takes. The picture shows the screen as it
+  // stands once the lesson has taken every key typed before F12, so it is the
+  // picture gaikaku-replay makes from those keys. Without a handler F12 does
+  // nothing.
+  void SetPictureHandler(PictureHandler handler) { picture_handler_ = std::move(handler); }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -85,6 +110,18 @@ class SdlHost : public Host {
   void TakePendingEvents(Runtime& runtime);
   void HandleEvent(Runtime& runtime, const SDL_Event& event);
   void HandleWindowEvent(const SDL_WindowEvent& event);
+  // Takes F11, Alt+Enter and F12; false for a key that is the lesson's.
+  bool HandleWindowKey(Runtime& runtime, const SDL_KeyboardEvent& event);
+  void ToggleFullScreen();
+  // Gives the window the largest whole-number scale that fits the display it
+  // is on now, unless it fills the display or was maximized.
+  void FitToDisplay();
+  // Queues a key for the lesson, behind any picture still waiting its turn.
+  void PushKey(Runtime& runtime, Cp932String key);
+  // Takes the waiting pictures whose keys the lesson has all taken, and
+  // passes on the keys typed after them.
+  void ReleaseHeld(Runtime& runtime);
+  void TakePicture(const Runtime& runtime);
   // Integer scaling cannot go below 1, so a window smaller than the screen
   // turns it off to show the whole screen shrunk.
   void UpdateScaleMode();
@@ -103,6 +140,11 @@ class SdlHost : public Host {
   std::vector<int16_t> beep_;
 
   bool text_input_ = false;
+
+  PictureHandler picture_handler_;
+  // Keys typed after an F12 whose picture is not taken yet, in order; an
+  // empty entry is such an F12.
+  std::deque<std::optional<Cp932String>> held_;
 
   // A palette index for every byte value (anything past 15 shows black), so
   // the expansion needs no range check.

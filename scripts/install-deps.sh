@@ -20,6 +20,7 @@ xdotool
 x11-apps
 x11-utils
 imagemagick
+libx11-dev
 "
 
 missing=""

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "screen/bitmap.h"
+
+namespace app {
+
+// The folder XDG_PICTURES_DIR names in the text of a user-dirs.dirs file, with
+// a leading $HOME replaced by home; nothing when the file does not set it or
+// sets it to something other than an absolute path.
+std::optional<std::string> PicturesDirFromUserDirs(std::string_view text, const std::string& home);
+
+// Where pictures go: the XDG pictures folder read from
+// $XDG_CONFIG_HOME/user-dirs.dirs (else home/.config/user-dirs.dirs) when it
+// names a folder that exists, else home. A null xdg_config_home is unset.
+std::string PicturesFolder(const std::string& home, const char* xdg_config_home);
+
+// The name of the attempt-th picture taken at local time when:
+// gaikaku-YYYYMMDD-HHMMSS.png for the first, then -2, -3, ... before ".png".
+std::string PictureFileName(const std::tm& when, int attempt);
+
+// Writes the picture as a PNG in folder under the first name of when that no
+// file has. An existing file is never replaced, not even by a file made at the
+// same moment by another program. Returns the path, or nothing with the reason
+// in *error (and no file left behind).
+std::optional<std::string> SavePictureIn(const std::string& folder, const std::tm& when, const screen::Bitmap& picture,
+                                         std::string* error);
+
+// What F12 does: saves the picture in the pictures folder of this process's
+// environment, named after the local time now.
+std::optional<std::string> SavePicture(const screen::Bitmap& picture, std::string* error);
+
+}  // namespace app
