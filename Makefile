@@ -5,8 +5,10 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
+FUZZ_SECONDS ?= 1800
+FUZZ_JOBS ?= 1
 
-.PHONY: all deps build run test bench install clean
+.PHONY: all deps build run test bench fuzz measure-window install clean
 
 all: build
 
@@ -20,8 +22,30 @@ build: deps
 run: build
 	$(BUILD_DIR)/gaikaku
 
+# After the plain suite: the suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the kept fuzz corpus and a one-minute fuzzing run.
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	JOBS=$(JOBS) sh scripts/test-all.sh
+
+bench: deps
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DGAIKAKU_BENCH=ON -DGAIKAKU_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build build-bench -j $(JOBS) --target gaikaku_bench minimal_sdl
+	build-bench/bench/gaikaku_bench
+
+# Fuzzes for FUZZ_SECONDS (half an hour) or until stopped; the corpus grows in
+# build-fuzz/corpus from run to run.
+fuzz: deps
+	JOBS=$(JOBS) FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) sh scripts/fuzz.sh
+
+# Start-up, idle CPU, present cost and peak memory of the window on Xvfb.
+measure-window: build
+	JOBS=$(JOBS) sh scripts/measure-window.sh
+
+# `make install PREFIX=/some/where` puts the programs, the desktop entry and
+# the icons under PREFIX (default /usr/local).
+install: build
+	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD_DIR)
