@@ -169,8 +169,12 @@ std::string PictureFileName(const std::tm& when, int attempt) {
   char stamp[32];
   if (std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &when) == 0) stamp[0] = '\0';
   std::string name = std::string("gaikaku-") + stamp;
-  if (attempt > 1) name += "-" + std::to_string(attempt);
-  return name + ".png";
+  if (attempt > 1) {
+    name += '-';
+    name += std::to_string(attempt);
+  }
+  name += ".png";
+  return name;
 }
 
 std::optional<std::string> SavePictureIn(const std::string& folder, const std::tm& when, const screen::Bitmap& picture,

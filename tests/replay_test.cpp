@@ -19,6 +19,14 @@ struct Result {
   std::string err;
 };
 
+// The path in single quotes, for the shell.
+std::string Quoted(const fs::path& p) {
+  std::string out(1, '\'');
+  out += p.string();
+  out += '\'';
+  return out;
+}
+
 std::string Slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::ostringstream s;
@@ -67,7 +75,7 @@ TEST_F(Replay, ExitStatuses) {
   };
   for (const Case& c : cases) {
     const fs::path script = Write("case.keys", c.script);
-    EXPECT_EQ(Run("'" + script.string() + "'").status, c.status) << c.script;
+    EXPECT_EQ(Run(Quoted(script)).status, c.status) << c.script;
   }
 }
 
@@ -129,7 +137,7 @@ TEST_F(Replay, ArgumentsAndUnwritableOutput) {
   EXPECT_EQ(Run("--version").status, 0);
   EXPECT_EQ(Run("").status, 2);
   EXPECT_EQ(Run("--bogus x").status, 2);
-  EXPECT_EQ(Run("'" + (dir_ / "missing.keys").string() + "'").status, 2);
+  EXPECT_EQ(Run(Quoted(dir_ / "missing.keys")).status, 2);
   const fs::path script = Write("s.keys", "space \"-1\" enter");
   const Result r = Run("--png '" + (dir_ / "no" / "such" / "dir.png").string() + "' '" + script.string() + "'");
   EXPECT_EQ(r.status, 1);
