@@ -18,9 +18,4 @@ struct Point {
   friend constexpr bool operator==(Point a, Point b) { return a.x == b.x && a.y == b.y; }
 };
 
-struct Size {
-  int width = 0;
-  int height = 0;
-};
-
 }  // namespace screen
