@@ -47,32 +47,12 @@ Cp932String TwoBytes(uint8_t lead, uint8_t trail) {
   return key;
 }
 
-// The script form of a key, or nothing when a script cannot type it.
+// The script form of a key, or nothing when a script cannot type it. The
+// names and the quoting are the trace's, which the script reader takes back.
 std::optional<std::string> ScriptToken(const Cp932String& key) {
-  if (key.size() == 1) {
-    switch (key[0]) {
-      case screen::kKeyEnter:
-        return "enter";
-      case screen::kKeyUp:
-        return "up";
-      case screen::kKeyDown:
-        return "down";
-      case screen::kKeyLeft:
-        return "left";
-      case screen::kKeyRight:
-        return "right";
-      case screen::kKeyEscape:
-        return "esc";
-      case screen::kKeyBackspace:
-        return "bs";
-      case screen::kKeyTab:
-        return "tab";
-      case ' ':
-        return "space";
-      default:
-        break;
-    }
-  }
+  if (key == screen::KeyText(' ')) return "space";
+  const std::string name = screen::KeyName(key);
+  if (name.front() != '"') return name;
   // A text token types code page 932 characters from 0x20 up: the key must be
   // one whole character that reads back to itself.
   const uint16_t code = key.size() == 1 ? key[0] : key.size() == 2 ? uint16_t(key[0] << 8 | key[1]) : 0;
@@ -81,11 +61,7 @@ std::optional<std::string> ScriptToken(const Cp932String& key) {
   if (!cp) return std::nullopt;
   const std::optional<uint16_t> back = screen::UnicodeToCp932(*cp);
   if (!back || *back != code) return std::nullopt;
-  std::string token = "\"";
-  if (*cp == U'"' || *cp == U'\\') token += '\\';
-  screen::AppendUtf8(token, *cp);
-  token += '"';
-  return token;
+  return name;
 }
 
 std::string HexKey(const Cp932String& key) {
