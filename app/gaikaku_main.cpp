@@ -8,10 +8,9 @@
 #include <string>
 
 #include "app/picture_saver.h"
+#include "hosts/window/sdl_host.h"
 #include "lesson/lesson.h"
-#include "screen/host.h"
 #include "screen/runtime.h"
-#include "screen/sdl_host.h"
 
 namespace {
 
@@ -36,12 +35,12 @@ void SavePictureOfScreen(const screen::Bitmap& picture) {
 }
 
 // Runs the lesson until the student ends it; returns the exit status.
-int RunInWindow(screen::SdlHost& host) {
+int RunInWindow(window::SdlHost& host) {
   try {
     screen::Runtime runtime(host);
     lesson::Lesson lesson(runtime);
-    lesson.RunLesson();
-  } catch (const screen::EndProgram&) {
+    // Ended by the lesson or by closing the window: both are a normal end.
+    runtime.Run([&] { lesson.RunLesson(); });
     return 0;
   } catch (const std::exception& fault) {
     // A fault the lesson cannot recover from: the student sees why in front
@@ -68,10 +67,10 @@ int main(int argc, char* argv[]) {
     return 2;
   }
 
-  std::unique_ptr<screen::SdlHost> host;
+  std::unique_ptr<window::SdlHost> host;
   try {
-    host = screen::SdlHost::Create();
-  } catch (const screen::WindowError& error) {
+    host = window::SdlHost::Create();
+  } catch (const window::WindowError& error) {
     std::fprintf(stderr, "gaikaku: could not open the window: %s\n", error.what());
     return 1;
   }

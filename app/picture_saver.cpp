@@ -14,7 +14,7 @@
 #include <system_error>
 #include <vector>
 
-#include "screen/png_writer.h"
+#include "io/png_writer.h"
 
 namespace app {
 
@@ -199,7 +199,7 @@ std::optional<std::string> SavePictureIn(const std::string& folder, const std::t
       return std::nullopt;
     }
     std::string why;
-    const bool written = screen::WritePng(file, picture, &why);
+    const bool written = io::WritePng(file, picture, &why);
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
       unlink(path.c_str());

@@ -10,11 +10,12 @@
 #include <sstream>
 #include <string>
 
+#include "hosts/headless/headless_host.h"
+#include "io/key_script.h"
+#include "io/png_writer.h"
+#include "io/trace_writer.h"
 #include "lesson/lesson.h"
-#include "screen/headless_host.h"
-#include "screen/png_writer.h"
 #include "screen/runtime.h"
-#include "screen/trace_writer.h"
 
 namespace app {
 
@@ -110,33 +111,28 @@ int ReplayMain(int argc, char** argv) {
     std::fprintf(stderr, "gaikaku-replay: cannot read %s: %s\n", options->script.c_str(), std::strerror(errno));
     return 2;
   }
-  screen::ScriptError error;
-  std::optional<screen::KeyScript> script = screen::KeyScript::Parse(*source, &error);
+  io::ScriptError error;
+  std::optional<io::KeyScript> script = io::KeyScript::Parse(*source, &error);
   if (!script) {
     std::fprintf(stderr, "gaikaku-replay: %s:%d:%d: %s\n", options->script.c_str(), error.line, error.column,
                  error.message.c_str());
     return 2;
   }
 
-  screen::HeadlessHost host(std::move(*script));
+  headless::HeadlessHost host(*script);
   screen::Runtime runtime(host);
-  screen::TraceWriter tracer(stdout);
+  io::TraceWriter tracer(stdout);
   if (options->trace) runtime.SetTracer(&tracer);
   lesson::Lesson lesson(runtime);
-  try {
-    lesson.RunLesson();
-  } catch (const screen::EndProgram&) {
-    status = 0;
-  } catch (const screen::InputExhausted&) {
-    status = 3;
-  }
+  runtime.Run([&] { lesson.RunLesson(); });
+  status = host.used_up() ? 3 : 0;
   std::fflush(stdout);
 
   if (!options->png.empty()) {
     screen::Bitmap picture(screen::kScreenWidth, screen::kScreenHeight);
     runtime.Compose(picture);
     std::string why;
-    if (!screen::WritePng(options->png, picture, &why)) {
+    if (!io::WritePng(options->png, picture, &why)) {
       std::fprintf(stderr, "gaikaku-replay: cannot write %s: %s\n", options->png.c_str(), why.c_str());
       status = 1;
     }

@@ -18,8 +18,8 @@
 #include "lesson/numbers.h"
 #include "screen/bitmap.h"
 #include "screen/color.h"
-#include "screen/headless_host.h"
-#include "screen/key_script.h"
+#include "hosts/headless/headless_host.h"
+#include "io/key_script.h"
 #include "screen/runtime.h"
 
 namespace {
@@ -29,9 +29,9 @@ using lesson::Wide;
 
 constexpr int64_t kPresses = 1'000'000;
 
-screen::KeyScript ParseOrDie(const std::string& text) {
-  screen::ScriptError error;
-  std::optional<screen::KeyScript> script = screen::KeyScript::Parse(text, &error);
+io::KeyScript ParseOrDie(const std::string& text) {
+  io::ScriptError error;
+  std::optional<io::KeyScript> script = io::KeyScript::Parse(text, &error);
   if (!script) {
     std::fprintf(stderr, "bench script: %d:%d: %s\n", error.line, error.column, error.message.c_str());
     std::abort();
@@ -44,13 +44,11 @@ screen::KeyScript ParseOrDie(const std::string& text) {
 void BM_LessonUpPresses(benchmark::State& state) {
   const std::string text = "space \"90\" enter up*" + std::to_string(kPresses);
   for (auto _ : state) {
-    screen::HeadlessHost host(ParseOrDie(text));
+    io::KeyScript keys = ParseOrDie(text);
+    headless::HeadlessHost host(keys);
     screen::Runtime runtime(host);
     lesson::Lesson lesson(runtime);
-    try {
-      lesson.RunLesson();
-    } catch (const screen::InputExhausted&) {
-    }
+    runtime.Run([&] { lesson.RunLesson(); });
     benchmark::DoNotOptimize(lesson.state.Y2);
   }
   state.counters["presses/s"] = benchmark::Counter(double(kPresses), benchmark::Counter::kIsIterationInvariantRate);
@@ -89,19 +87,18 @@ BENCHMARK(BM_ArithmeticUpPresses)->Unit(benchmark::kMillisecond)->Repetitions(5)
 class ScreenAtQuitPrompt {
  public:
   ScreenAtQuitPrompt()
-      : host_(ParseOrDie("space \"90\" enter up*50 enter \"90\" enter up*50 enter \"90\" enter up*50 enter "
+      : keys_(ParseOrDie("space \"90\" enter up*50 enter \"90\" enter up*50 enter \"90\" enter up*50 enter "
                          "\"90\" enter up*50")),
+        host_(keys_),
         runtime_(host_),
         lesson_(runtime_) {
-    try {
-      lesson_.RunLesson();
-    } catch (const screen::InputExhausted&) {
-    }
+    runtime_.Run([&] { lesson_.RunLesson(); });
   }
   const screen::Runtime& runtime() const { return runtime_; }
 
  private:
-  screen::HeadlessHost host_;
+  io::KeyScript keys_;
+  headless::HeadlessHost host_;
   screen::Runtime runtime_;
   lesson::Lesson lesson_;
 };

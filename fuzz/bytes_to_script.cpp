@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "fuzz/key_stream.h"
+#include "fuzz/byte_keys.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

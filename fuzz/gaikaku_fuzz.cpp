@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "fuzz/key_stream.h"
+#include "fuzz/lesson_run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Tracing and composing the picture under the sanitizers take twice the
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const fuzz::RunResult result = fuzz::RunLessonOnBytes(data, size, size % 2 == 1);
   if (result.stop == fuzz::RunResult::Stop::kStepBound) {
     std::fprintf(stderr, "gaikaku_fuzz: more than %llu event calls without a key after %llu keys\n",
-                 static_cast<unsigned long long>(fuzz::FeedHost::kMaxCallsBetweenKeys),
+                 static_cast<unsigned long long>(fuzz::kMaxCallsBetweenKeys),
                  static_cast<unsigned long long>(result.keys));
     std::abort();
   }

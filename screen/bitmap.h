@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +33,18 @@ class Bitmap {
   void Fill(Color c) { pixels_.assign(pixels_.size(), c.valid() ? uint8_t(c.index()) : 0); }
 
   const std::vector<uint8_t>& indices() const { return pixels_; }
+
+  // The index at a pixel the caller knows to be inside.
+  uint8_t At(int x, int y) const { return pixels_[std::size_t(y) * width_ + x]; }
+
+  // Copies the pixels of rect from a bitmap of the same size.
+  void CopyRect(const Bitmap& from, Rect rect) {
+    for (int y = rect.y; y < rect.bottom(); ++y) {
+      const std::size_t row = std::size_t(y) * width_;
+      std::copy(from.pixels_.begin() + std::ptrdiff_t(row + rect.x), from.pixels_.begin() + std::ptrdiff_t(row + rect.right()),
+                pixels_.begin() + std::ptrdiff_t(row + rect.x));
+    }
+  }
 
  private:
   std::size_t Index(Point p) const { return std::size_t(p.y) * width_ + p.x; }

@@ -20,6 +20,18 @@ Cp932String FormatNumberItem(float value) {
   return Cp932String(std::move(out));
 }
 
+std::optional<uint8_t> NarrowNumberForm(uint16_t code) {
+  if (code >= 0x824F && code <= 0x8258) return uint8_t('0' + (code - 0x824F));
+  switch (code) {
+    case 0x817B: return uint8_t('+');  // ＋
+    case 0x8144: return uint8_t('.');  // ．
+    case 0x817C: return uint8_t('-');  // － and −, which both map here
+    case 0x815B: return uint8_t('-');  // ー
+    case 0x8140: return uint8_t(' ');  // full-width space
+    default: return std::nullopt;
+  }
+}
+
 namespace {
 
 // The ASCII character a typed character stands for in a number, or 0.
@@ -30,15 +42,8 @@ char NumberChar(const Cp932String& line, std::size_t& i) {
   if (IsLeadByte(b) && i + 1 < line.size()) {
     const uint16_t code = uint16_t(b << 8 | line[i + 1]);
     i += 2;
-    if (code >= 0x824F && code <= 0x8258) return char('0' + (code - 0x824F));
-    switch (code) {
-      case 0x817B: return '+';  // ＋
-      case 0x8144: return '.';  // ．
-      case 0x817C: return '-';  // － and −, which both map here
-      case 0x815B: return '-';  // ー
-      case 0x8140: return ' ';  // full-width space
-      default: return 0;
-    }
+    const std::optional<uint8_t> narrow = NarrowNumberForm(code);
+    return narrow ? char(*narrow) : 0;
   }
   i += 1;
   if (b == '+' || b == '-' || b == '.' || b == ' ' || b == 'e' || b == 'E' || (b >= '0' && b <= '9')) return char(b);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "screen/cp932.h"
@@ -15,5 +16,12 @@ Cp932String FormatNumberItem(float value);
 // point and minus forms count as their ASCII forms. The decimal is rounded once
 // to 32 bits. Anything else, and values beyond the 32-bit range, give nothing.
 std::optional<float> ParseNumber(const Cp932String& line);
+
+// The one-byte character that a full-width character of a number (digit,
+// plus, point, minus, long vowel mark, space) stands for; nothing for any
+// other code. Students type with a Japanese input method on, which gives the
+// full-width forms; the katakana long vowel mark is what its minus key often
+// yields.
+std::optional<uint8_t> NarrowNumberForm(uint16_t code);
 
 }  // namespace screen

@@ -1,9 +1,13 @@
 #include "screen/runtime.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 #include "screen/number_text.h"
+#include "screen/font.h"
 #include "screen/painter.h"
 
 namespace screen {
@@ -27,7 +31,78 @@ int ClampPosition(int v) { return v < -100000 ? -100000 : v > 100000 ? 100000 : 
 
 }  // namespace
 
-Runtime::Runtime(Host& host) : host_(host) {}
+// Unwinds the lesson to Run when the program ends or the host stops it; it
+// never leaves the core.
+struct StopProgram {
+  Ending ending;
+};
+
+Runtime::Runtime(HostPort& host) : host_(host), shows_frames_(host.frames() == ShowsFrames::kYes) {}
+
+Ending Runtime::Run(const std::function<void()>& program) {
+  try {
+    program();
+  } catch (const StopProgram& stop) {
+    SetTextInput(TextInput::kOff);
+    return stop.ending;
+  }
+  // The lesson never returns; a program that does has ended itself.
+  return Ending::kEnded;
+}
+
+Rect Runtime::UpdateFrame() {
+  const Rect area = touched_.United(text_.TakeChangedPixels()).Intersected(kScreenRect);
+  touched_ = {};
+  if (area.empty()) return {};
+  scratch_.CopyRect(graphics_, area);
+  text_.DrawOver(scratch_, area);
+  // Only pixels that really differ count: a prompt printed again over itself,
+  // or a ring drawn where it already was, sends nothing to the screen.
+  int left = area.right(), right = area.x - 1, top = area.bottom(), bottom = area.y - 1;
+  for (int y = area.y; y < area.bottom(); ++y) {
+    for (int x = area.x; x < area.right(); ++x) {
+      if (scratch_.At(x, y) == frame_.At(x, y)) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  if (right < left) return {};
+  const Rect changed{left, top, right - left + 1, bottom - top + 1};
+  frame_.CopyRect(scratch_, changed);
+  return changed;
+}
+
+void Runtime::TakeDuePictures() {
+  while (!queue_.empty() && queue_.front().key.empty()) {
+    queue_.pop();
+    Bitmap picture(kScreenWidth, kScreenHeight);
+    Compose(picture);
+    host_.TakePicture(picture);
+  }
+}
+
+void Runtime::Service(Wait wait) {
+  // The lesson calls in between keys, never halfway through one: once the
+  // keys before a picture request are all taken, the screen is theirs to the
+  // last pixel.
+  TakeDuePictures();
+  if (shows_frames_) {
+    const Rect changed = UpdateFrame();
+    if (!changed.empty()) host_.ShowFrame(frame_, changed);
+  }
+  if (host_.Service(wait, queue_) == HostState::kStop) throw StopProgram{Ending::kStopped};
+  TakeDuePictures();
+}
+
+std::optional<Key> Runtime::TakeKey(Wait wait) {
+  if (queue_.empty()) Service(wait);
+  if (queue_.empty()) return std::nullopt;
+  const Key key = queue_.front().key;
+  queue_.pop();
+  return key;
+}
 
 void Runtime::Trace(const char* format, ...) {
   if (tracer_ == nullptr) return;
@@ -55,28 +130,30 @@ void Runtime::PsCLS() {
   cursor_column_ = 0;
   cursor_row_ = 0;
   Trace("CLS");
-  Changed();
+  Touch(kScreenRect);
 }
 
 void Runtime::PsLINE(float x1, float y1, float x2, float y2, Color colour) {
   Painter(graphics_).DrawLine({x1, y1}, {x2, y2}, colour);
+  Touch(PixelBounds(x1, y1, x2, y2, 0));
   Trace("LINE %.9g %.9g %.9g %.9g %d", double(x1), double(y1), double(x2), double(y2), colour.index());
-  Changed();
 }
 
 void Runtime::PsCIRCLE(float x, float y, float r, Color colour) {
   Painter(graphics_).DrawCircle({x, y}, r, colour);
+  Touch(PixelBounds(x, y, x, y, double(r)));
   Trace("CIRCLE %.9g %.9g %.9g %d", double(x), double(y), double(r), colour.index());
-  Changed();
 }
 
 void Runtime::PsSYMBOL40(float x, float y, int scale_x, int scale_y, Color colour, const Cp932String& text) {
   Painter(graphics_).DrawText({x, y}, scale_x, scale_y, colour, text);
+  const double width = double(text.size()) * kHalfWidth * std::abs(double(scale_x));
+  const double height = double(kGlyphHeight) * std::abs(double(scale_y));
+  Touch(PixelBounds(x, y, double(x) + width, double(y) + height, 0));
   if (tracer_ != nullptr) {
     Trace("SYMBOL %.9g %.9g %d %d %d %s", double(x), double(y), scale_x, scale_y, colour.index(),
           Quoted(Utf8FromCp932(text)).c_str());
   }
-  Changed();
 }
 
 void Runtime::PsLOCATE(int column, int row) {
@@ -100,7 +177,6 @@ void Runtime::PsPRINTs() {
 void Runtime::Print(const Cp932String& text) {
   cursor_column_ = ClampPosition(text_.Write(cursor_column_, cursor_row_, text, text_color_));
   if (tracer_ != nullptr) print_trace_ += Utf8FromCp932(text);
-  Changed();
 }
 
 void Runtime::PsPRINT4(float number, Separator separator) {
@@ -125,31 +201,37 @@ void Runtime::PsPRINTend() {
 }
 
 Cp932String Runtime::PfINKEY24() {
-  if (keys_.empty()) host_.ServiceEvents(*this, WaitMode::kPoll);
-  if (keys_.empty()) {
-    lesson_polling_ = true;
-    return {};
-  }
-  lesson_polling_ = false;
-  Cp932String key = keys_.Pop();
-  if (tracer_ != nullptr) Trace("KEY %s", KeyName(key).c_str());
-  return key;
+  const std::optional<Key> key = TakeKey(Wait::kNone);
+  awaiting_key_ = !key;
+  if (!key) return {};
+  Cp932String text = key->text();
+  if (tracer_ != nullptr) Trace("KEY %s", KeyName(text).c_str());
+  return text;
 }
 
 void Runtime::PbCheckTrapMsg() {
-  // A lesson that has just found the queue empty is waiting for a key: the
-  // host may then sleep until an event arrives instead of letting it spin.
-  const WaitMode mode = lesson_polling_ ? WaitMode::kUntilEvent : WaitMode::kPoll;
-  lesson_polling_ = false;
-  host_.ServiceEvents(*this, mode);
+  // Every wait of the lesson for a key is a loop of a key read that found
+  // nothing and this call. Such a pass may let the host sleep until input
+  // comes; any other pass (the pause after a closed path, say) must not.
+  const Wait wait = awaiting_key_ ? Wait::kForKey : Wait::kNone;
+  awaiting_key_ = false;
+  Service(wait);
+}
+
+void Runtime::SetTextInput(TextInput mode) {
+  if (mode == text_input_) return;
+  text_input_ = mode;
+  host_.SetTextInput(mode);
 }
 
 void Runtime::PsINPUTs(const Cp932String& prompt) {
   prompt_ = prompt;
   echo_row_ = cursor_row_;
   echo_column_ = ClampPosition(text_.Write(cursor_column_, cursor_row_, prompt, text_color_));
-  line_ = Cp932String();
+  line_.clear();
+  line_cut_ = false;
   line_open_ = true;
+  SetTextInput(TextInput::kOn);
   ClearEcho();
 }
 
@@ -158,34 +240,55 @@ void Runtime::ClearEcho() {
     const int from = echo_column_ < 0 ? 0 : echo_column_;
     text_.Write(from, echo_row_, Cp932String(std::string(std::size_t(kTextColumns - from), ' ')), text_color_);
   }
-  Changed();
+}
+
+Cp932String Runtime::EchoOf(Key key) {
+  // The full-width forms of a number show as their one-byte forms, so that
+  // a number typed with the input method on fits the row as typed.
+  if (key.size() == 2) {
+    if (const std::optional<uint8_t> narrow = NarrowNumberForm(key.code())) return KeyText(*narrow);
+  }
+  return key.text();
+}
+
+int Runtime::EchoWidth() const {
+  int width = 0;
+  for (const Key key : line_) width += int(EchoOf(key).size());
+  return width;
 }
 
 void Runtime::PsINPUT(float& variable) {
   if (!line_open_) PsINPUTs(Cp932String());
   for (;;) {
-    if (keys_.empty()) {
-      host_.ServiceEvents(*this, WaitMode::kUntilEvent);
-      continue;
+    if (const std::optional<Key> key = TakeKey(Wait::kForKey)) {
+      if (TakeLineKey(*key, variable)) return;
     }
-    if (TakeLineKey(keys_.Pop(), variable)) return;
   }
 }
 
-bool Runtime::TakeLineKey(const Cp932String& key, float& variable) {
-  if (key.size() == 1 && key[0] == kKeyEnter) {
-    const std::optional<float> value = ParseNumber(line_);
-    if (!value) {
-      // Not a number: nothing reaches the lesson, so a slip of the finger
-      // cannot read as 0 and wipe the figure. The student hears it and types
-      // the line again.
-      PsBEEP();
-      line_ = Cp932String();
-      ClearEcho();
+void Runtime::RefuseLine() {
+  PsBEEP();
+  line_.clear();
+  line_cut_ = false;
+  ClearEcho();
+}
+
+bool Runtime::TakeLineKey(Key key, float& variable) {
+  if (key == Key::Byte(kKeyEnter)) {
+    Cp932String typed;
+    for (const Key k : line_) typed.Append(k.text());
+    const std::optional<float> value = ParseNumber(typed);
+    // A line that is not a number, or from which a key was left out because
+    // it did not fit, reaches nothing: a slip of the finger cannot read as 0
+    // or as a shorter number and wipe the figure. The student hears it and
+    // types the line again.
+    if (!value || line_cut_) {
+      RefuseLine();
       return false;
     }
     variable = *value;
     line_open_ = false;
+    SetTextInput(TextInput::kOff);
     if (tracer_ != nullptr) {
       Trace("INPUT %s -> %.9g", Quoted(Utf8FromCp932(prompt_)).c_str(), double(variable));
     }
@@ -193,28 +296,29 @@ bool Runtime::TakeLineKey(const Cp932String& key, float& variable) {
     cursor_row_ = ClampPosition(echo_row_ + 1);
     return true;
   }
-  if (key.size() == 1 && key[0] == kKeyBackspace) {
+  if (key == Key::Byte(kKeyBackspace)) {
     if (line_.empty()) return false;
-    // Find where the last character starts: two-byte characters go whole.
-    std::size_t last = 0;
-    for (std::size_t i = 0; i < line_.size();) {
-      last = i;
-      i += (IsLeadByte(line_[i]) && i + 1 < line_.size()) ? 2 : 1;
-    }
-    line_.PopBack(line_.size() - last);
+    // What the row shows is being edited now: it is the line again.
+    line_.pop_back();
+    line_cut_ = false;
     ClearEcho();
-    text_.Write(echo_column_, echo_row_, line_, text_color_);
+    int column = echo_column_;
+    for (const Key k : line_) column = text_.Write(column, echo_row_, EchoOf(k), text_color_);
     return false;
   }
   const bool printable = key.size() == 2 || (key.size() == 1 && key[0] >= 0x20 && key[0] != 0x7F);
   if (!printable) return false;
-  if (echo_column_ < 0 || echo_column_ + int(line_.size() + key.size()) > kTextColumns) {
+  const Cp932String echo = EchoOf(key);
+  const int column = echo_column_ + EchoWidth();
+  if (echo_column_ < 0 || column + int(echo.size()) > kTextColumns) {
+    // The row is full: the key is left out, and the line no longer holds
+    // what was typed.
     PsBEEP();
+    line_cut_ = true;
     return false;
   }
-  text_.Write(echo_column_ + int(line_.size()), echo_row_, key, text_color_);
-  line_.Append(key);
-  Changed();
+  text_.Write(column, echo_row_, echo, text_color_);
+  line_.push_back(key);
   return false;
 }
 
@@ -226,12 +330,29 @@ void Runtime::PsBEEP() {
 void Runtime::PsEND() {
   Trace("END");
   line_open_ = false;
-  throw EndProgram{};
+  throw StopProgram{Ending::kEnded};
 }
 
 void Runtime::Compose(Bitmap& out) const {
   out = graphics_;
   text_.DrawOver(out);
+}
+
+// The pixels a drawing around these coordinates may touch: the box they span
+// grown by margin and a pixel of rounding, within the screen. Coordinates of
+// any size (or none at all) are safe.
+Rect Runtime::PixelBounds(double x1, double y1, double x2, double y2, double margin) {
+  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2) || !std::isfinite(margin)) {
+    return {};
+  }
+  const double grow = std::fabs(margin) + 2;
+  const double left = std::max(std::min(x1, x2) - grow, -1.0);
+  const double right = std::min(std::max(x1, x2) + grow, double(kScreenWidth));
+  const double top = std::max(std::min(y1, y2) - grow, -1.0);
+  const double bottom = std::min(std::max(y1, y2) + grow, double(kScreenHeight));
+  if (right < 0 || bottom < 0 || left >= kScreenWidth || top >= kScreenHeight) return {};
+  const Rect r{int(left), int(top), int(right) - int(left) + 1, int(bottom) - int(top) + 1};
+  return r.Intersected(kScreenRect);
 }
 
 }  // namespace screen

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "screen/bitmap.h"
 #include "screen/color.h"
 #include "screen/cp932.h"
-#include "screen/host.h"
+#include "screen/host_port.h"
 #include "screen/keys.h"
 #include "screen/text_layer.h"
 #include "screen/tracer.h"
@@ -19,14 +23,24 @@ enum class Separator {
   kFollow = 2,  // the next item follows directly
 };
 
+// How a run of the program ended.
+enum class Ending {
+  kEnded,    // the program ended itself (PsEND)
+  kStopped,  // the host stopped it: the window was closed, or input ran out
+};
+
 // The screen runtime core: the graphics plane, the text layer, the key queue
 // and the line input, shared by every host. The lesson calls the operations
-// below and nothing else.
+// below and nothing else; the host is reached only through its port.
 class Runtime {
  public:
   static constexpr int kInitialTextColor = 7;
 
-  explicit Runtime(Host& host);
+  explicit Runtime(HostPort& host);
+
+  // Runs the program (the lesson's entry) until it ends or the host stops it.
+  // This is the one place where the end of the program arrives.
+  Ending Run(const std::function<void()>& program);
 
   // Clears text and graphics.
   void PsCLS();
@@ -56,18 +70,12 @@ class Runtime {
   void PsINPUT(float& variable);
   // Starts a beep.
   void PsBEEP();
-  // Ends the program by unwinding to the host start-up. Never returns.
+  // Ends the program by unwinding to Run. Never returns.
   [[noreturn]] void PsEND();
   // Services window events; called on every pass of a waiting loop.
   void PbCheckTrapMsg();
 
-  // For hosts: the key queue to push into.
-  KeyQueue& keys() { return keys_; }
-  // For hosts: whether a line input is open (text input is wanted).
-  bool line_input_open() const { return line_open_; }
-  // For hosts: grows whenever something visible changes.
-  uint64_t frame_serial() const { return frame_serial_; }
-  // For hosts: the picture as shown, text over graphics, as palette indices.
+  // The picture as shown, text over graphics, as palette indices.
   void Compose(Bitmap& out) const;
 
   const Bitmap& graphics() const { return graphics_; }
@@ -78,31 +86,80 @@ class Runtime {
   void SetTracer(Tracer* tracer) { tracer_ = tracer; }
 
  private:
+  // What the host put in: a key, or the place of a picture among the keys.
+  struct Input {
+    Key key;  // empty for a picture
+  };
+
+  // The core's side of InputSink: the queue the host fills.
+  class Queue : public InputSink {
+   public:
+    void PushKey(Key key) override {
+      if (!key.empty()) inputs_.push_back({key});
+    }
+    void RequestPicture() override { inputs_.push_back({Key()}); }
+    bool pending() const override { return !inputs_.empty(); }
+    bool empty() const { return inputs_.empty(); }
+    const Input& front() const { return inputs_.front(); }
+    void pop() { inputs_.pop_front(); }
+
+   private:
+    std::deque<Input> inputs_;
+  };
+
+  // Hands the host the frame if a pixel changed, takes pictures that are
+  // due, and services the host; stops the program if the host says so.
+  void Service(Wait wait);
+  // Takes the pictures at the head of the queue: their keys are all taken.
+  void TakeDuePictures();
+  // Brings the composed frame up to date; returns the pixels that changed.
+  Rect UpdateFrame();
+  // The next key for the lesson, servicing the host once when none waits.
+  std::optional<Key> TakeKey(Wait wait);
+
   void Print(const Cp932String& text);
   void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
   // Handles one key of an open line input; true once a number is stored.
-  bool TakeLineKey(const Cp932String& key, float& variable);
+  bool TakeLineKey(Key key, float& variable);
+  // Beeps, empties the line and its echo: the line is typed again.
+  void RefuseLine();
   void ClearEcho();
-  void Changed() { ++frame_serial_; }
+  // What the row shows of a typed key.
+  static Cp932String EchoOf(Key key);
+  // The columns the typed line takes on the row.
+  int EchoWidth() const;
+  static Rect PixelBounds(double x1, double y1, double x2, double y2, double margin);
+  void SetTextInput(TextInput mode);
+  // Marks graphics pixels that may have changed.
+  void Touch(Rect r) { touched_ = touched_.United(r); }
 
-  Host& host_;
+  HostPort& host_;
+  const bool shows_frames_;
   Tracer* tracer_ = nullptr;
   Bitmap graphics_{kScreenWidth, kScreenHeight};
   TextLayer text_;
-  KeyQueue keys_;
+  Queue queue_;
   Color text_color_{kInitialTextColor};
   int cursor_column_ = 0;
   int cursor_row_ = 0;
   std::string print_trace_;  // UTF-8 of the output under way, for the trace
   Separator last_separator_ = Separator::kLast;
-  bool lesson_polling_ = false;
+  // The lesson's key read found nothing and it has done nothing since: its
+  // next PbCheckTrapMsg is a pass of a loop that waits for a key.
+  bool awaiting_key_ = false;
 
   bool line_open_ = false;
+  TextInput text_input_ = TextInput::kOff;
   Cp932String prompt_;
   int echo_column_ = 0;  // first column after the prompt
   int echo_row_ = 0;
-  Cp932String line_;
-  uint64_t frame_serial_ = 0;
+  std::vector<Key> line_;  // the keys of the line typed so far
+  bool line_cut_ = false;   // a key was left out since the row was full
+
+  // The frame as last handed to the host, and what may differ from it now.
+  Bitmap frame_{kScreenWidth, kScreenHeight};
+  Bitmap scratch_{kScreenWidth, kScreenHeight};
+  Rect touched_ = kScreenRect;
 };
 
 }  // namespace screen

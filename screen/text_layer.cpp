@@ -1,5 +1,6 @@
 #include "screen/text_layer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "screen/font.h"
@@ -11,10 +12,33 @@ void TextLayer::Clear() {
   bytes_.fill(blank.byte);
   colors_.fill(uint8_t(blank.color.index()));
   kinds_.fill(blank.kind);
+  changed_left_ = 0;
+  changed_right_ = kTextColumns - 1;
+  changed_top_ = 0;
+  changed_bottom_ = kTextRows - 1;
+}
+
+Rect TextLayer::TakeChangedPixels() {
+  Rect r;
+  if (changed_right_ >= changed_left_) {
+    r = {changed_left_ * kCellWidth, changed_top_ * kCellHeight, (changed_right_ - changed_left_ + 1) * kCellWidth,
+         (changed_bottom_ - changed_top_ + 1) * kCellHeight};
+  }
+  changed_left_ = kTextColumns;
+  changed_right_ = -1;
+  changed_top_ = kTextRows;
+  changed_bottom_ = -1;
+  return r;
 }
 
 void TextLayer::Put(int column, int row, uint8_t byte, Color c, CellKind kind) {
   const std::size_t i = Index(column, row);
+  // A neighbour may turn broken below, so the span reaches one cell further
+  // on each side.
+  changed_left_ = std::min(changed_left_, std::max(column - 1, 0));
+  changed_right_ = std::max(changed_right_, std::min(column + 1, kTextColumns - 1));
+  changed_top_ = std::min(changed_top_, row);
+  changed_bottom_ = std::max(changed_bottom_, row);
   // Overwriting one half of a two-byte character leaves the other half
   // without its partner; it must show blank rather than pair with whatever
   // byte now stands next to it.
@@ -135,9 +159,16 @@ std::string TextLayer::RowUtf8(int row) const {
   return out;
 }
 
-void TextLayer::DrawOver(Bitmap& target) const {
-  for (int row = 0; row < kTextRows; ++row) {
-    for (int column = 0; column < kTextColumns; ++column) {
+void TextLayer::DrawOver(Bitmap& target, Rect clip) const {
+  clip = clip.Intersected({0, 0, target.width(), target.height()});
+  if (clip.empty()) return;
+  // A two-byte character starts one cell left of the clip's first column.
+  const int first_column = std::max(0, clip.x / kCellWidth - 1);
+  const int last_column = std::min(kTextColumns - 1, (clip.right() - 1) / kCellWidth);
+  const int first_row = std::max(0, clip.y / kCellHeight);
+  const int last_row = std::min(kTextRows - 1, (clip.bottom() - 1) / kCellHeight);
+  for (int row = first_row; row <= last_row; ++row) {
+    for (int column = first_column; column <= last_column; ++column) {
       const Cell cell = At(column, row);
       Glyph g;
       if (cell.kind == CellKind::kSingle) {
@@ -149,8 +180,10 @@ void TextLayer::DrawOver(Bitmap& target) const {
         continue;
       }
       const int left = column * kCellWidth, top = row * kCellHeight;
-      for (int y = 0; y < kGlyphHeight; ++y) {
-        for (int x = 0; x < g.width; ++x) {
+      const int x_from = std::max(0, clip.x - left), x_to = std::min(g.width, clip.right() - left);
+      const int y_from = std::max(0, clip.y - top), y_to = std::min(kGlyphHeight, clip.bottom() - top);
+      for (int y = y_from; y < y_to; ++y) {
+        for (int x = x_from; x < x_to; ++x) {
           if (g.Pixel(x, y)) target.SetPixel({left + x, top + y}, cell.color);
         }
       }

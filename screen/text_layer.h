@@ -7,6 +7,7 @@
 #include "screen/bitmap.h"
 #include "screen/color.h"
 #include "screen/cp932.h"
+#include "screen/geometry.h"
 
 namespace screen {
 
@@ -50,7 +51,13 @@ class TextLayer {
   std::string RowUtf8(int row) const;
 
   // Draws the glyph pixels of every cell over the bitmap in the cell's colour.
-  void DrawOver(Bitmap& target) const;
+  void DrawOver(Bitmap& target) const { DrawOver(target, Rect{0, 0, target.width(), target.height()}); }
+  // The same, for the pixels inside clip only.
+  void DrawOver(Bitmap& target, Rect clip) const;
+
+  // The pixels of every cell written since the last call (a rectangle that
+  // holds them all), and starts counting afresh.
+  Rect TakeChangedPixels();
 
  private:
   static std::size_t Index(int column, int row) { return std::size_t(row) * kTextColumns + std::size_t(column); }
@@ -63,6 +70,11 @@ class TextLayer {
   std::array<uint8_t, kCells> bytes_;
   std::array<uint8_t, kCells> colors_;  // palette indices of valid colours
   std::array<CellKind, kCells> kinds_;
+  // Cells written since TakeChangedPixels, as a rectangle of cells.
+  int changed_left_ = kTextColumns;
+  int changed_right_ = -1;
+  int changed_top_ = kTextRows;
+  int changed_bottom_ = -1;
 };
 
 }  // namespace screen

@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/key_stream.h"
+#include "fuzz/byte_keys.h"
+#include "fuzz/lesson_run.h"
 #include "lesson/lesson.h"
-#include "screen/headless_host.h"
-#include "screen/key_script.h"
+#include "hosts/headless/headless_host.h"
+#include "io/key_script.h"
+#include "io/key_script.h"
 #include "screen/runtime.h"
 
 namespace {
@@ -25,7 +27,7 @@ using Bytes = std::vector<uint8_t>;
 std::vector<std::string> Decode(const Bytes& bytes) {
   fuzz::ByteKeyStream stream(bytes.data(), bytes.size());
   std::vector<std::string> keys;
-  while (std::optional<screen::Cp932String> key = stream.Next()) keys.push_back(key->bytes());
+  while (const std::optional<screen::Key> key = stream.Next()) keys.push_back(key->text().bytes());
   return keys;
 }
 
@@ -70,22 +72,22 @@ TEST(FuzzKeyStream, LongRunsAreCompactAndCapped) {
 }
 
 // A source that never runs dry, for driving the host without a lesson.
-class Endless : public fuzz::KeySource {
+class Endless : public screen::KeySource {
  public:
-  std::optional<screen::Cp932String> Next() override { return screen::KeyText('x'); }
+  std::optional<screen::Key> Next() override { return screen::Key::Byte('x'); }
 };
 
-TEST(FuzzFeedHost, StopsAWaitThatNeverTakesItsKey) {
+TEST(HeadlessBound, StopsAWaitThatNeverTakesItsKey) {
   Endless source;
-  fuzz::FeedHost host(source, 50);
+  headless::HeadlessHost host(source, 50);
   screen::Runtime runtime(host);
   int calls = 0;
-  try {
-    // Services events forever without taking the key that arrives.
+  // Services events forever without taking the key that arrives.
+  const screen::Ending ending = runtime.Run([&] {
     for (; calls < 1000; ++calls) runtime.PbCheckTrapMsg();
-  } catch (const fuzz::StepBoundExceeded& e) {
-    EXPECT_EQ(e.calls, 51u);
-  }
+  });
+  EXPECT_EQ(ending, screen::Ending::kStopped);
+  EXPECT_TRUE(host.bound_exceeded());
   EXPECT_EQ(calls, 51);
   EXPECT_EQ(host.keys_given(), 1u);
 }
@@ -132,7 +134,7 @@ TEST(FuzzCorpus, ClosurePauseFitsTheStepBound) {
   const fuzz::RunResult result = fuzz::RunLessonOnBytes(bytes.data(), bytes.size());
   // The pause's 2000 calls, less the first, which takes the next key in.
   EXPECT_GE(result.longest_gap, 1999u);
-  EXPECT_LE(result.longest_gap * 2, fuzz::FeedHost::kMaxCallsBetweenKeys);
+  EXPECT_LE(result.longest_gap * 2, fuzz::kMaxCallsBetweenKeys);
 }
 
 // A reproducer is handed over as a key script; for every kept input that a
@@ -146,20 +148,16 @@ TEST(FuzzCorpus, KeyScriptsReproduceTheRuns) {
     const std::string text = fuzz::KeyScriptFromBytes(bytes.data(), bytes.size());
     if (text.find("cannot be typed") != std::string::npos) continue;
     ++typed;
-    screen::ScriptError error;
-    std::optional<screen::KeyScript> script = screen::KeyScript::Parse(text, &error);
+    io::ScriptError error;
+    std::optional<io::KeyScript> script = io::KeyScript::Parse(text, &error);
     ASSERT_TRUE(script.has_value()) << error.line << ":" << error.column << ": " << error.message << "\n" << text;
     const uint64_t script_keys = script->KeyCount();
-    screen::HeadlessHost host(std::move(*script));
+    headless::HeadlessHost host(*script);
     screen::Runtime runtime(host);
     lesson::Lesson lesson(runtime);
-    fuzz::RunResult::Stop stop = fuzz::RunResult::Stop::kInputExhausted;
-    try {
-      lesson.RunLesson();
-    } catch (const screen::EndProgram&) {
-      stop = fuzz::RunResult::Stop::kEnded;
-    } catch (const screen::InputExhausted&) {
-    }
+    const fuzz::RunResult::Stop stop = runtime.Run([&] { lesson.RunLesson(); }) == screen::Ending::kEnded
+                                           ? fuzz::RunResult::Stop::kEnded
+                                           : fuzz::RunResult::Stop::kInputExhausted;
     const fuzz::RunResult direct = fuzz::RunLessonOnBytes(bytes.data(), bytes.size());
     EXPECT_EQ(stop, direct.stop);
     if (direct.stop == fuzz::RunResult::Stop::kInputExhausted) {

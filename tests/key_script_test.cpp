@@ -1,4 +1,4 @@
-#include "screen/key_script.h"
+#include "io/key_script.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 
 #include "screen/keys.h"
 
-namespace screen {
+namespace io {
 namespace {
 
 std::vector<std::string> Names(KeyScript script) {
   std::vector<std::string> out;
-  while (script.HasNext()) out.push_back(KeyName(script.Next()));
+  while (const std::optional<screen::Key> key = script.Next()) out.push_back(screen::KeyName(key->text()));
   return out;
 }
 
@@ -71,8 +71,8 @@ TEST(KeyScript, RepeatsStayCompressed) {
   std::optional<KeyScript> script = KeyScript::Parse("up*1000000000 \"ab\"*1000000000", nullptr);
   ASSERT_TRUE(script.has_value());
   EXPECT_EQ(script->KeyCount(), 3'000'000'000ull);
-  EXPECT_EQ(KeyName(script->Next()), "up");
+  EXPECT_EQ(script->Next(), screen::Key::Byte(screen::kKeyUp));
 }
 
 }  // namespace
-}  // namespace screen
+}  // namespace io

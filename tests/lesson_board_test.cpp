@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "screen/headless_host.h"
+#include "hosts/headless/headless_host.h"
 #include "tests/lesson_driver.h"
 
 namespace {
@@ -8,7 +8,8 @@ namespace {
 using testing_support::Drive;
 
 TEST(LessonLabels, TableAfterTheFill) {
-  screen::HeadlessHost host(screen::KeyScript::FromKeys({}));
+  io::KeyScript no_keys = io::KeyScript::FromKeys({});
+  headless::HeadlessHost host(no_keys);
   screen::Runtime runtime(host);
   lesson::Lesson lesson(runtime);
   lesson.FillLabels();
@@ -70,7 +71,8 @@ TEST(LessonBoard, BothScreensShowTheSameBoard) {
 }
 
 TEST(LessonBoard, VertexMarkerWithEmptyLabelAndZeroLengthLine) {
-  screen::HeadlessHost host(screen::KeyScript::FromKeys({}));
+  io::KeyScript no_keys = io::KeyScript::FromKeys({});
+  headless::HeadlessHost host(no_keys);
   screen::Runtime runtime(host);
   testing_support::TraceLog trace;
   runtime.SetTracer(&trace);

@@ -27,21 +27,17 @@ int DrivenLesson::Find(std::string_view line, int from) const {
 
 std::unique_ptr<DrivenLesson> Drive(std::string_view script) {
   auto run = std::make_unique<DrivenLesson>();
-  screen::ScriptError error;
-  std::optional<screen::KeyScript> keys = screen::KeyScript::Parse(script, &error);
+  io::ScriptError error;
+  std::optional<io::KeyScript> keys = io::KeyScript::Parse(script, &error);
   EXPECT_TRUE(keys.has_value()) << "script error at " << error.line << ":" << error.column << ": " << error.message;
-  if (!keys) keys = screen::KeyScript::FromKeys({});
-  run->host = std::make_unique<screen::HeadlessHost>(std::move(*keys));
+  if (!keys) keys = io::KeyScript::FromKeys({});
+  run->keys = std::make_unique<io::KeyScript>(std::move(*keys));
+  run->host = std::make_unique<headless::HeadlessHost>(*run->keys);
   run->runtime = std::make_unique<screen::Runtime>(*run->host);
   run->runtime->SetTracer(&run->trace);
   run->lesson = std::make_unique<lesson::Lesson>(*run->runtime);
-  try {
-    run->lesson->RunLesson();
-  } catch (const screen::EndProgram&) {
-    run->stop = Stop::kEnded;
-  } catch (const screen::InputExhausted&) {
-    run->stop = Stop::kScriptUsedUp;
-  }
+  const screen::Ending ending = run->runtime->Run([&] { run->lesson->RunLesson(); });
+  run->stop = ending == screen::Ending::kEnded ? Stop::kEnded : Stop::kScriptUsedUp;
   return run;
 }
 

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "lesson/lesson.h"
-#include "screen/headless_host.h"
+#include "hosts/headless/headless_host.h"
+#include "io/key_script.h"
 #include "screen/runtime.h"
 
 namespace testing_support {
@@ -24,7 +25,8 @@ enum class Stop { kEnded, kScriptUsedUp };
 // One lesson on the headless host, driven by a key script, with everything a
 // test wants to look at afterwards.
 struct DrivenLesson {
-  std::unique_ptr<screen::HeadlessHost> host;
+  std::unique_ptr<io::KeyScript> keys;
+  std::unique_ptr<headless::HeadlessHost> host;
   std::unique_ptr<screen::Runtime> runtime;
   std::unique_ptr<lesson::Lesson> lesson;
   TraceLog trace;

@@ -3,7 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "screen/headless_host.h"
+#include "hosts/headless/headless_host.h"
+#include "io/key_script.h"
 #include "screen/runtime.h"
 #include "tests/lesson_driver.h"
 
@@ -13,21 +14,19 @@ namespace {
 // A runtime fed by a key script, with the angle prompt's geometry: the
 // prompt of 70 bytes at column 4 of row 1 leaves 6 columns for typing.
 struct LineFixture {
-  explicit LineFixture(std::string_view script)
-      : host(*KeyScript::Parse(script, nullptr)), runtime(host) {
+  explicit LineFixture(std::string_view script) : keys(*io::KeyScript::Parse(script, nullptr)), host(keys), runtime(host) {
     runtime.SetTracer(&trace);
   }
 
   // Opens the prompt and reads one line; nothing when the keys ran out first.
   std::optional<float> ReadLine() {
-    runtime.PsLOCATE(4, 1);
-    runtime.PsINPUTs(Cp932Literal("外角の大きさを入力して下さい。（１８０未満、やり直し＝０、終了＝－１）"));
     float value = -12345;
-    try {
+    runtime.Run([&] {
+      runtime.PsLOCATE(4, 1);
+      runtime.PsINPUTs(Cp932Literal("外角の大きさを入力して下さい。（１８０未満、やり直し＝０、終了＝－１）"));
       runtime.PsINPUT(value);
-    } catch (const InputExhausted&) {
-      return std::nullopt;
-    }
+    });
+    if (host.used_up()) return std::nullopt;
     return value;
   }
 
@@ -38,7 +37,8 @@ struct LineFixture {
     return out;
   }
 
-  HeadlessHost host;
+  io::KeyScript keys;
+  headless::HeadlessHost host;
   Runtime runtime;
   testing_support::TraceLog trace;
 };
@@ -57,7 +57,8 @@ TEST(LineInput, NumbersAsTyped) {
       {R"("12" bs "3" enter)", 13},
       {R"("１" bs "7" enter)", 7},      // Backspace takes a full-width character whole
       {R"(bs bs "4" enter)", 4},        // Backspace past the start does nothing
-      {R"("1234567" enter)", 123456},   // the seventh character does not fit the row
+      {R"("１７９．９" enter)", 179.9f},  // full-width forms show as one byte each, so it fits
+      {R"("1234567" bs enter)", 12345},  // the seventh does not fit; after Backspace the row is the line
       {R"(up left esc tab "3" enter)", 3},  // keys that type nothing are ignored
   };
   for (const Case& c : cases) {
@@ -84,6 +85,28 @@ TEST(LineInput, NotANumberNeverReachesTheCaller) {
     LineFixture g(line);
     EXPECT_FALSE(g.ReadLine().has_value()) << line;
   }
+}
+
+// A line from which a key was left out for want of room is not the number
+// typed: it is refused whole, never read as a shorter number ("0.00001" as 0
+// would start a new attempt and wipe the figure).
+TEST(LineInput, ALineCutShortIsRefusedNotShortened) {
+  const char* cut[] = {R"("179.999" enter)", R"("0.00001" enter)", R"("１２３４５６７" enter)"};
+  for (const char* line : cut) {
+    LineFixture f(std::string(line) + R"( "60" enter)");
+    const std::optional<float> got = f.ReadLine();
+    ASSERT_TRUE(got.has_value()) << line;
+    EXPECT_EQ(*got, 60) << line;
+    // One beep for the key that did not fit, one for the refused line.
+    EXPECT_EQ(f.host.beeps(), 2) << line;
+    EXPECT_EQ(f.Typed(), "60    ") << line;
+  }
+}
+
+TEST(LineInput, FullWidthNumbersEchoInOneByteForms) {
+  LineFixture f(R"("１７９．９")");
+  EXPECT_FALSE(f.ReadLine().has_value());
+  EXPECT_EQ(f.Typed(), "179.9 ");
 }
 
 TEST(LineInput, ClearsTheRowAfterThePromptAndEchoes) {

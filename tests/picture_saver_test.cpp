@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "screen/png_writer.h"
+#include "io/png_writer.h"
 
 namespace app {
 namespace {
@@ -148,7 +148,7 @@ TEST_F(PictureFolder, NeverReplacesAFile) {
 
   std::string why;
   const fs::path reference = dir_ / "reference.png";
-  ASSERT_TRUE(screen::WritePng(reference.string(), picture, &why)) << why;
+  ASSERT_TRUE(io::WritePng(reference.string(), picture, &why)) << why;
   const char* const wanted[] = {"gaikaku-20240305-070809.png", "gaikaku-20240305-070809-3.png",
                                 "gaikaku-20240305-070809-4.png"};
   for (const char* name : wanted) {

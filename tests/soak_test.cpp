@@ -9,7 +9,8 @@
 #include <random>
 #include <string>
 
-#include "fuzz/key_stream.h"
+#include "hosts/headless/headless_host.h"
+#include "fuzz/lesson_run.h"
 #include "lesson/lesson.h"
 #include "screen/runtime.h"
 
@@ -47,12 +48,12 @@ std::string StatusLine(const std::string& key) {
 // and Enter. It never types a minus sign and never the ASCII 1, so that
 // neither a negative angle nor the quit prompt can end the lesson; the digit
 // one is typed full-width, which angles accept and the quit prompt does not.
-class StudentKeys : public fuzz::KeySource {
+class StudentKeys : public screen::KeySource {
  public:
   // The lesson to follow; it is made after the host that reads these keys.
   void Follow(const lesson::Lesson* lesson) { lesson_ = lesson; }
 
-  std::optional<screen::Cp932String> Next() override {
+  std::optional<screen::Key> Next() override {
     if (given_ == kKeys) return std::nullopt;
     if (given_ == kFirstSample) rss_at_first_sample_ = ResidentBytes();
     ++given_;
@@ -60,14 +61,14 @@ class StudentKeys : public fuzz::KeySource {
     // mt19937_64 is the same sequence on every standard library; the
     // distributions of <random> are not, so the mapping is done here.
     const uint64_t roll = rng_() % 1000;
-    if (roll < 380) return screen::KeyText(screen::kKeyUp);
-    if (roll < 480) return screen::KeyText(screen::kKeyDown);
-    if (roll < 630) return screen::KeyText(screen::kKeyEnter);
+    if (roll < 380) return screen::Key::Byte(screen::kKeyUp);
+    if (roll < 480) return screen::Key::Byte(screen::kKeyDown);
+    if (roll < 630) return screen::Key::Byte(screen::kKeyEnter);
     if (roll < 880) {
       const int digit = int(rng_() % 10);
       const bool full_width = digit == 1 || rng_() % 4 == 0;
-      if (full_width) return screen::Cp932FromCode(uint16_t(0x824F + digit));
-      return screen::KeyText(uint8_t('0' + digit));
+      if (full_width) return screen::Key::FromCode(uint16_t(0x824F + digit));
+      return screen::Key::Byte(uint8_t('0' + digit));
     }
     static constexpr uint8_t kOthers[] = {
         screen::kKeyLeft,
@@ -83,7 +84,7 @@ class StudentKeys : public fuzz::KeySource {
         'y',
         'n',
     };
-    return screen::KeyText(kOthers[rng_() % sizeof kOthers]);
+    return screen::Key::Byte(kOthers[rng_() % sizeof kOthers]);
   }
 
   uint64_t closures() const { return closures_; }
@@ -112,20 +113,18 @@ class StudentKeys : public fuzz::KeySource {
 
 TEST(Soak, MillionRandomKeysRunToTheEndInFlatMemory) {
   StudentKeys keys;
-  fuzz::FeedHost host(keys);
+  headless::HeadlessHost host(keys, fuzz::kMaxCallsBetweenKeys);
   screen::Runtime runtime(host);
   lesson::Lesson lesson(runtime);
   keys.Follow(&lesson);
 
-  bool exhausted = false;
-  try {
-    lesson.RunLesson();
-  } catch (const screen::InputExhausted&) {
-    exhausted = true;
-  } catch (const screen::EndProgram&) {
+  const screen::Ending ending = runtime.Run([&] { lesson.RunLesson(); });
+  const bool exhausted = host.used_up();
+  if (ending == screen::Ending::kEnded) {
     ADD_FAILURE() << "the lesson ended after " << host.keys_given() << " keys without a minus or a 1 typed";
-  } catch (const fuzz::StepBoundExceeded& e) {
-    ADD_FAILURE() << e.calls << " event calls without a key after " << host.keys_given() << " keys";
+  }
+  if (host.bound_exceeded()) {
+    ADD_FAILURE() << "too many event calls without a key after " << host.keys_given() << " keys";
   }
   const uint64_t rss_at_end = ResidentBytes();
   EXPECT_TRUE(exhausted);

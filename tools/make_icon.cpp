@@ -17,7 +17,7 @@
 #include "screen/bitmap.h"
 #include "screen/color.h"
 #include "screen/painter.h"
-#include "screen/png_writer.h"
+#include "io/png_writer.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
   }
 
   std::string why;
-  if (!screen::WritePng(argv[2], icon, &why)) {
+  if (!io::WritePng(argv[2], icon, &why)) {
     std::fprintf(stderr, "make_icon: cannot write %s: %s\n", argv[2], why.c_str());
     return 1;
   }

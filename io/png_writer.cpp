@@ -1,19 +1,19 @@
-#include "screen/png_writer.h"
+#include "io/png_writer.h"
 
 #include <png.h>
 
 #include <cstring>
 #include <vector>
 
-namespace screen {
+namespace io {
 
 namespace {
 
-std::vector<uint8_t> ExpandToRgb(const Bitmap& picture) {
+std::vector<uint8_t> ExpandToRgb(const screen::Bitmap& picture) {
   std::vector<uint8_t> rgb(std::size_t(picture.width()) * picture.height() * 3);
   const std::vector<uint8_t>& indices = picture.indices();
   for (std::size_t i = 0; i < indices.size(); ++i) {
-    const Rgb c = kPalette[indices[i] & 15];
+    const screen::Rgb c = screen::kPalette[indices[i] & 15];
     rgb[3 * i] = c.r;
     rgb[3 * i + 1] = c.g;
     rgb[3 * i + 2] = c.b;
@@ -21,7 +21,7 @@ std::vector<uint8_t> ExpandToRgb(const Bitmap& picture) {
   return rgb;
 }
 
-png_image ImageFor(const Bitmap& picture) {
+png_image ImageFor(const screen::Bitmap& picture) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -41,16 +41,16 @@ bool Finish(int written, png_image& image, std::string* error) {
 
 }  // namespace
 
-bool WritePng(const std::string& path, const Bitmap& picture, std::string* error) {
+bool WritePng(const std::string& path, const screen::Bitmap& picture, std::string* error) {
   const std::vector<uint8_t> rgb = ExpandToRgb(picture);
   png_image image = ImageFor(picture);
   return Finish(png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr), image, error);
 }
 
-bool WritePng(std::FILE* file, const Bitmap& picture, std::string* error) {
+bool WritePng(std::FILE* file, const screen::Bitmap& picture, std::string* error) {
   const std::vector<uint8_t> rgb = ExpandToRgb(picture);
   png_image image = ImageFor(picture);
   return Finish(png_image_write_to_stdio(&image, file, 0, rgb.data(), 0, nullptr), image, error);
 }
 
-}  // namespace screen
+}  // namespace io

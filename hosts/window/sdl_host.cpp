@@ -1,4 +1,4 @@
-#include "screen/sdl_host.h"
+#include "hosts/window/sdl_host.h"
 
 #include <SDL.h>
 
@@ -10,9 +10,13 @@
 
 #include "screen/color.h"
 #include "screen/keys.h"
-#include "screen/runtime.h"
 
-namespace screen {
+namespace window {
+
+using screen::Key;
+using screen::kScreenHeight;
+using screen::kScreenWidth;
+
 namespace {
 
 // A frame the system cannot measure is guessed generously, so that the window
@@ -79,40 +83,40 @@ int FittingScale(int usable_width, int usable_height, int frame_width, int frame
   return std::max(1, std::min(across, down));
 }
 
-Cp932String KeyFromKeyDown(int32_t sym, uint16_t mod, bool text_input) {
+Key KeyFromKeyDown(int32_t sym, uint16_t mod, screen::TextInput text_input) {
   switch (sym) {
-    case SDLK_UP: return KeyText(kKeyUp);
-    case SDLK_DOWN: return KeyText(kKeyDown);
-    case SDLK_LEFT: return KeyText(kKeyLeft);
-    case SDLK_RIGHT: return KeyText(kKeyRight);
+    case SDLK_UP: return Key::Byte(screen::kKeyUp);
+    case SDLK_DOWN: return Key::Byte(screen::kKeyDown);
+    case SDLK_LEFT: return Key::Byte(screen::kKeyLeft);
+    case SDLK_RIGHT: return Key::Byte(screen::kKeyRight);
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return KeyText(kKeyEnter);
-    case SDLK_BACKSPACE: return KeyText(kKeyBackspace);
-    case SDLK_ESCAPE: return KeyText(kKeyEscape);
-    case SDLK_TAB: return KeyText(kKeyTab);
+    case SDLK_KP_ENTER: return Key::Byte(screen::kKeyEnter);
+    case SDLK_BACKSPACE: return Key::Byte(screen::kKeyBackspace);
+    case SDLK_ESCAPE: return Key::Byte(screen::kKeyEscape);
+    case SDLK_TAB: return Key::Byte(screen::kKeyTab);
     default: break;
   }
   // While text input is on the same key also arrives as text; taking it here
   // too would type it twice.
-  if (text_input) return {};
+  if (text_input == screen::TextInput::kOn) return {};
   // A shortcut held with Ctrl, Alt or the system key is not typing.
   if ((mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0) return {};
   switch (sym) {
-    case SDLK_KP_0: return KeyText('0');
-    case SDLK_KP_1: return KeyText('1');
-    case SDLK_KP_2: return KeyText('2');
-    case SDLK_KP_3: return KeyText('3');
-    case SDLK_KP_4: return KeyText('4');
-    case SDLK_KP_5: return KeyText('5');
-    case SDLK_KP_6: return KeyText('6');
-    case SDLK_KP_7: return KeyText('7');
-    case SDLK_KP_8: return KeyText('8');
-    case SDLK_KP_9: return KeyText('9');
-    case SDLK_KP_PERIOD: return KeyText('.');
-    case SDLK_KP_PLUS: return KeyText('+');
-    case SDLK_KP_MINUS: return KeyText('-');
-    case SDLK_KP_MULTIPLY: return KeyText('*');
-    case SDLK_KP_DIVIDE: return KeyText('/');
+    case SDLK_KP_0: return Key::Byte('0');
+    case SDLK_KP_1: return Key::Byte('1');
+    case SDLK_KP_2: return Key::Byte('2');
+    case SDLK_KP_3: return Key::Byte('3');
+    case SDLK_KP_4: return Key::Byte('4');
+    case SDLK_KP_5: return Key::Byte('5');
+    case SDLK_KP_6: return Key::Byte('6');
+    case SDLK_KP_7: return Key::Byte('7');
+    case SDLK_KP_8: return Key::Byte('8');
+    case SDLK_KP_9: return Key::Byte('9');
+    case SDLK_KP_PERIOD: return Key::Byte('.');
+    case SDLK_KP_PLUS: return Key::Byte('+');
+    case SDLK_KP_MINUS: return Key::Byte('-');
+    case SDLK_KP_MULTIPLY: return Key::Byte('*');
+    case SDLK_KP_DIVIDE: return Key::Byte('/');
     default: break;
   }
   if (sym < 0x20 || sym > 0x7E) return {};
@@ -122,7 +126,7 @@ Cp932String KeyFromKeyDown(int32_t sym, uint16_t mod, bool text_input) {
   const bool shift = (mod & KMOD_SHIFT) != 0;
   const bool caps = (mod & KMOD_CAPS) != 0;
   if (c >= 'a' && c <= 'z' && shift != caps) c = char(c - 'a' + 'A');
-  return KeyText(uint8_t(c));
+  return Key::Byte(uint8_t(c));
 }
 
 WindowKey WindowKeyFromKeyDown(int32_t sym, uint16_t mod) {
@@ -135,14 +139,14 @@ WindowKey WindowKeyFromKeyDown(int32_t sym, uint16_t mod) {
   }
 }
 
-std::vector<Cp932String> KeysFromText(std::string_view utf8) {
-  std::vector<Cp932String> keys;
+std::vector<Key> KeysFromText(std::string_view utf8) {
+  std::vector<Key> keys;
   std::size_t pos = 0;
   while (pos < utf8.size()) {
-    const std::optional<char32_t> cp = DecodeUtf8(utf8, pos);
+    const std::optional<char32_t> cp = screen::DecodeUtf8(utf8, pos);
     if (!cp || *cp < 0x20 || (*cp >= 0x7F && *cp <= 0x9F)) continue;
-    const std::optional<uint16_t> code = UnicodeToCp932(*cp);
-    if (code) keys.push_back(Cp932FromCode(*code));
+    const std::optional<uint16_t> code = screen::UnicodeToCp932(*cp);
+    if (code) keys.push_back(Key::FromCode(*code));
   }
   return keys;
 }
@@ -170,11 +174,12 @@ void SdlHost::ShowFault(const char* message) const {
 }
 
 void SdlHost::Open() {
-  for (int i = 0; i < Color::kCount; ++i) {
-    const Rgb rgb = kPalette[std::size_t(i)];
+  for (int i = 0; i < screen::Color::kCount; ++i) {
+    const screen::Rgb rgb = screen::kPalette[std::size_t(i)];
     argb_[std::size_t(i)] = 0xFF000000u | uint32_t(rgb.r) << 16 | uint32_t(rgb.g) << 8 | uint32_t(rgb.b);
   }
-  for (std::size_t i = Color::kCount; i < argb_.size(); ++i) argb_[i] = 0xFF000000u;
+  for (std::size_t i = screen::Color::kCount; i < argb_.size(); ++i) argb_[i] = 0xFF000000u;
+  std::fill(pixels_.begin(), pixels_.end(), argb_[0]);
 
   // Pixels stay square-edged at every scale.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
@@ -203,7 +208,7 @@ void SdlHost::Open() {
 
   // SDL starts with text input on; the lesson wants it only for line input.
   SDL_StopTextInput();
-  text_input_ = false;
+  text_input_ = screen::TextInput::kOff;
 
   SDL_ShowWindow(window_);
   // Only a shown window has a frame that can be measured; with it known, the
@@ -269,17 +274,11 @@ void SdlHost::Beep() {
   SDL_QueueAudio(audio_device_, beep_.data(), bytes);
 }
 
-void SdlHost::ServiceEvents(Runtime& runtime, WaitMode mode) {
-  // The lesson calls in between keys, never halfway through one: once the
-  // keys before an F12 are all taken, the screen is theirs to the last pixel.
-  ReleaseHeld(runtime);
-  // Set before any event is taken, so that every key of this pass is read one
-  // way: as text while a line input is open, from the key press otherwise.
-  SyncTextInput(runtime);
-  TakePendingEvents(runtime);
+screen::HostState SdlHost::Service(screen::Wait wait, screen::InputSink& input) {
+  if (!TakePendingEvents(input)) return screen::HostState::kStop;
   Clock::time_point now = Clock::now();
-  const std::optional<Clock::time_point> due = PresentIfDue(runtime, now);
-  if (mode == WaitMode::kPoll || !runtime.keys().empty()) return;
+  const std::optional<Clock::time_point> due = PresentIfDue(now);
+  if (wait == screen::Wait::kNone || input.pending()) return screen::HostState::kRunning;
 
   int timeout_ms = kIdleWaitMs;
   if (due) {
@@ -288,41 +287,26 @@ void SdlHost::ServiceEvents(Runtime& runtime, WaitMode mode) {
   }
   SDL_Event event;
   if (SDL_WaitEventTimeout(&event, timeout_ms) != 0) {
-    HandleEvent(runtime, event);
-    TakePendingEvents(runtime);
+    if (!HandleEvent(input, event) || !TakePendingEvents(input)) return screen::HostState::kStop;
   }
-  PresentIfDue(runtime, Clock::now());
+  PresentIfDue(Clock::now());
+  return screen::HostState::kRunning;
 }
 
-void SdlHost::PushKey(Runtime& runtime, Cp932String key) {
-  if (key.empty()) return;
-  if (held_.empty()) {
-    runtime.keys().Push(std::move(key));
-  } else {
-    held_.emplace_back(std::move(key));
+void SdlHost::ShowFrame(const Bitmap& frame, screen::Rect changed) {
+  const std::vector<uint8_t>& indices = frame.indices();
+  for (int y = changed.y; y < changed.bottom(); ++y) {
+    const std::size_t row = std::size_t(y) * kScreenWidth;
+    for (int x = changed.x; x < changed.right(); ++x) pixels_[row + std::size_t(x)] = argb_[indices[row + std::size_t(x)]];
   }
+  frame_pending_ = true;
 }
 
-void SdlHost::ReleaseHeld(Runtime& runtime) {
-  while (!held_.empty()) {
-    if (held_.front()) {
-      runtime.keys().Push(std::move(*held_.front()));
-    } else {
-      if (!runtime.keys().empty()) return;
-      TakePicture(runtime);
-    }
-    held_.pop_front();
-  }
+void SdlHost::TakePicture(const Bitmap& picture) {
+  if (picture_handler_) picture_handler_(picture);
 }
 
-void SdlHost::TakePicture(const Runtime& runtime) {
-  if (!picture_handler_) return;
-  Bitmap picture(kScreenWidth, kScreenHeight);
-  runtime.Compose(picture);
-  picture_handler_(picture);
-}
-
-bool SdlHost::HandleWindowKey(Runtime& runtime, const SDL_KeyboardEvent& event) {
+bool SdlHost::HandleWindowKey(screen::InputSink& input, const SDL_KeyboardEvent& event) {
   const WindowKey key = WindowKeyFromKeyDown(event.keysym.sym, event.keysym.mod);
   if (key == WindowKey::kNone) return false;
   // A held key would flicker between full screen and window, or fill the
@@ -330,12 +314,10 @@ bool SdlHost::HandleWindowKey(Runtime& runtime, const SDL_KeyboardEvent& event) 
   if (event.repeat != 0) return true;
   if (key == WindowKey::kFullScreen) {
     ToggleFullScreen();
-  } else if (held_.empty() && runtime.keys().empty()) {
-    TakePicture(runtime);
   } else {
-    // Keys typed before F12 are still queued: the picture waits until the
-    // lesson has taken them, and the keys after it wait for the picture.
-    held_.emplace_back(std::nullopt);
+    // Keys typed before F12 may still be queued: the picture is taken once
+    // the lesson has taken them.
+    input.RequestPicture();
   }
   return true;
 }
@@ -381,37 +363,38 @@ void SdlHost::FitToDisplay() {
   SDL_SetWindowPosition(window_, centre_x - kScreenWidth * scale / 2, centre_y - kScreenHeight * scale / 2);
 }
 
-void SdlHost::SyncTextInput(const Runtime& runtime) {
-  const bool wanted = runtime.line_input_open();
-  if (wanted == text_input_) return;
-  if (wanted) {
+void SdlHost::SetTextInput(screen::TextInput mode) {
+  if (mode == text_input_) return;
+  if (mode == screen::TextInput::kOn) {
     SDL_StartTextInput();
   } else {
     SDL_StopTextInput();
   }
-  text_input_ = wanted;
+  text_input_ = mode;
 }
 
-void SdlHost::TakePendingEvents(Runtime& runtime) {
+bool SdlHost::TakePendingEvents(screen::InputSink& input) {
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) HandleEvent(runtime, event);
+  while (SDL_PollEvent(&event) != 0) {
+    if (!HandleEvent(input, event)) return false;
+  }
+  return true;
 }
 
-void SdlHost::HandleEvent(Runtime& runtime, const SDL_Event& event) {
+bool SdlHost::HandleEvent(screen::InputSink& input, const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
-      throw EndProgram{};
+      return false;
     case SDL_WINDOWEVENT:
-      HandleWindowEvent(event.window);
-      break;
+      return HandleWindowEvent(event.window);
     case SDL_KEYDOWN:
-      if (HandleWindowKey(runtime, event.key)) break;
+      if (HandleWindowKey(input, event.key)) break;
       // Repeats count: a held key repeats, as the lesson expects.
-      PushKey(runtime, KeyFromKeyDown(event.key.keysym.sym, event.key.keysym.mod, text_input_));
+      input.PushKey(KeyFromKeyDown(event.key.keysym.sym, event.key.keysym.mod, text_input_));
       break;
     case SDL_TEXTINPUT:
-      if (text_input_) {
-        for (Cp932String& key : KeysFromText(event.text.text)) PushKey(runtime, std::move(key));
+      if (text_input_ == screen::TextInput::kOn) {
+        for (const Key key : KeysFromText(event.text.text)) input.PushKey(key);
       }
       break;
     case SDL_RENDER_TARGETS_RESET:
@@ -429,12 +412,13 @@ void SdlHost::HandleEvent(Runtime& runtime, const SDL_Event& event) {
     default:
       break;
   }
+  return true;
 }
 
-void SdlHost::HandleWindowEvent(const SDL_WindowEvent& event) {
+bool SdlHost::HandleWindowEvent(const SDL_WindowEvent& event) {
   switch (event.event) {
     case SDL_WINDOWEVENT_CLOSE:
-      throw EndProgram{};
+      return false;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       UpdateScaleMode();
       window_dirty_ = true;
@@ -452,6 +436,7 @@ void SdlHost::HandleWindowEvent(const SDL_WindowEvent& event) {
     default:
       break;
   }
+  return true;
 }
 
 void SdlHost::UpdateScaleMode() {
@@ -475,35 +460,28 @@ void SdlHost::UpdateFramePeriod() {
   frame_period_ = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
 }
 
-std::optional<SdlHost::Clock::time_point> SdlHost::PresentIfDue(const Runtime& runtime, Clock::time_point now) {
-  const bool wanted = window_dirty_ || !shown_any_ || runtime.frame_serial() != shown_serial_;
-  if (!wanted) return std::nullopt;
+std::optional<SdlHost::Clock::time_point> SdlHost::PresentIfDue(Clock::time_point now) {
+  if (!window_dirty_ && !frame_pending_) return std::nullopt;
   const Clock::time_point due = last_present_ + frame_period_;
   if (now < due) return due;
-  Present(runtime, now);
+  Present(now);
   return std::nullopt;
 }
 
-void SdlHost::Present(const Runtime& runtime, Clock::time_point now) {
-  const uint64_t serial = runtime.frame_serial();
-  if (!texture_current_ || serial != uploaded_serial_) {
-    runtime.Compose(picture_);
-    const std::vector<uint8_t>& indices = picture_.indices();
-    for (std::size_t i = 0; i < indices.size(); ++i) pixels_[i] = argb_[indices[i]];
+void SdlHost::Present(Clock::time_point now) {
+  if (!texture_current_ || frame_pending_) {
     SDL_UpdateTexture(texture_, nullptr, pixels_.data(), kScreenWidth * int(sizeof(uint32_t)));
-    uploaded_serial_ = serial;
     texture_current_ = true;
   }
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
   SDL_RenderPresent(renderer_);
-  shown_any_ = true;
-  shown_serial_ = serial;
+  frame_pending_ = false;
   window_dirty_ = false;
   // Paced from when the present began, so the rhythm does not drift by the
   // time the present itself takes.
   last_present_ = now;
 }
 
-}  // namespace screen
+}  // namespace window

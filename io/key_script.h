@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "screen/cp932.h"
+#include "screen/keys.h"
 
-namespace screen {
+namespace io {
 
 // Where and why a key script could not be read.
 struct ScriptError {
@@ -19,10 +20,10 @@ struct ScriptError {
 
 // A parsed key script: runs of one key repeated, kept compressed so that
 // "up*1000000" costs no more memory than "up".
-class KeyScript {
+class KeyScript : public screen::KeySource {
  public:
   struct Run {
-    std::vector<Cp932String> keys;
+    std::vector<screen::Key> keys;
     uint64_t count = 0;
   };
 
@@ -32,19 +33,19 @@ class KeyScript {
   static std::optional<KeyScript> Parse(std::string_view source, ScriptError* error);
 
   // A script of the given keys in order.
-  static KeyScript FromKeys(const std::vector<Cp932String>& keys);
+  static KeyScript FromKeys(const std::vector<screen::Key>& keys);
 
   // Whether any key is left.
   bool HasNext() const { return run_ < runs_.size(); }
 
-  // The next key; a caller checks HasNext() first.
-  Cp932String Next();
+  // The next key, or nothing once the script is used up.
+  std::optional<screen::Key> Next() override;
 
   // How many keys there are in all.
   uint64_t KeyCount() const;
 
  private:
-  void Add(std::vector<Cp932String> keys, uint64_t count);
+  void Add(std::vector<screen::Key> keys, uint64_t count);
 
   std::vector<Run> runs_;
   std::size_t run_ = 0;
@@ -52,4 +53,4 @@ class KeyScript {
   std::size_t key_in_run_ = 0;
 };
 
-}  // namespace screen
+}  // namespace io

@@ -1,10 +1,13 @@
-#include "screen/key_script.h"
+#include "io/key_script.h"
 
 #include <utility>
 
 #include "screen/keys.h"
+#include "screen/cp932.h"
 
-namespace screen {
+namespace io {
+
+using screen::Key;
 
 namespace {
 
@@ -14,8 +17,8 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 
 std::optional<uint8_t> NamedKey(std::string_view name) {
   static constexpr std::pair<std::string_view, uint8_t> kNames[] = {
-      {"enter", kKeyEnter}, {"up", kKeyUp},      {"down", kKeyDown}, {"left", kKeyLeft}, {"right", kKeyRight},
-      {"esc", kKeyEscape},  {"space", ' '},      {"bs", kKeyBackspace}, {"tab", kKeyTab},
+      {"enter", screen::kKeyEnter}, {"up", screen::kKeyUp}, {"down", screen::kKeyDown}, {"left", screen::kKeyLeft}, {"right", screen::kKeyRight},
+      {"esc", screen::kKeyEscape}, {"space", ' '}, {"bs", screen::kKeyBackspace}, {"tab", screen::kKeyTab},
   };
   for (const auto& [n, code] : kNames) {
     if (n == name) return code;
@@ -51,7 +54,7 @@ class Reader {
 
 }  // namespace
 
-void KeyScript::Add(std::vector<Cp932String> keys, uint64_t count) {
+void KeyScript::Add(std::vector<Key> keys, uint64_t count) {
   if (count == 0 || keys.empty()) return;
   if (keys.size() == 1 && !runs_.empty() && runs_.back().keys.size() == 1 && runs_.back().keys[0] == keys[0]) {
     runs_.back().count += count;
@@ -76,7 +79,7 @@ std::optional<KeyScript> KeyScript::Parse(std::string_view source, ScriptError* 
       continue;
     }
     const int line = r.line(), column = r.column();
-    std::vector<Cp932String> keys;
+    std::vector<Key> keys;
     if (r.Peek() == '"') {
       r.Advance();
       std::string text;
@@ -98,15 +101,15 @@ std::optional<KeyScript> KeyScript::Parse(std::string_view source, ScriptError* 
         const int char_column = r.column();
         std::string_view rest = source.substr(r.pos());
         std::size_t len = 0;
-        const std::optional<char32_t> cp = DecodeUtf8(rest, len);
+        const std::optional<char32_t> cp = screen::DecodeUtf8(rest, len);
         if (!cp) return fail(line, char_column, "not UTF-8");
-        const std::optional<uint16_t> code = UnicodeToCp932(*cp);
+        const std::optional<uint16_t> code = screen::UnicodeToCp932(*cp);
         if (!code || *code < 0x20 || *code == 0x7F) {
           std::string shown;
-          AppendUtf8(shown, *cp);
+          screen::AppendUtf8(shown, *cp);
           return fail(line, char_column, "'" + shown + "' cannot be typed here");
         }
-        keys.push_back(Cp932FromCode(*code));
+        keys.push_back(Key::FromCode(*code));
         for (std::size_t i = 0; i < len; ++i) r.Advance();
       }
       if (!closed) return fail(line, column, "text without its closing quote");
@@ -118,7 +121,7 @@ std::optional<KeyScript> KeyScript::Parse(std::string_view source, ScriptError* 
       }
       const std::optional<uint8_t> code = NamedKey(name);
       if (!code) return fail(line, column, "unknown key '" + name + "'");
-      keys.push_back(KeyText(*code));
+      keys.push_back(Key::Byte(*code));
     }
 
     uint64_t repeat = 1;
@@ -141,15 +144,16 @@ std::optional<KeyScript> KeyScript::Parse(std::string_view source, ScriptError* 
   return script;
 }
 
-KeyScript KeyScript::FromKeys(const std::vector<Cp932String>& keys) {
+KeyScript KeyScript::FromKeys(const std::vector<Key>& keys) {
   KeyScript script;
-  for (const Cp932String& k : keys) script.Add({k}, 1);
+  for (const Key k : keys) script.Add({k}, 1);
   return script;
 }
 
-Cp932String KeyScript::Next() {
+std::optional<Key> KeyScript::Next() {
+  if (!HasNext()) return std::nullopt;
   const Run& run = runs_[run_];
-  Cp932String key = run.keys[key_in_run_];
+  const Key key = run.keys[key_in_run_];
   if (++key_in_run_ == run.keys.size()) {
     key_in_run_ = 0;
     if (++repeats_done_ == run.count) {
@@ -166,4 +170,4 @@ uint64_t KeyScript::KeyCount() const {
   return n;
 }
 
-}  // namespace screen
+}  // namespace io

@@ -4,10 +4,10 @@
 
 #include "screen/tracer.h"
 
-namespace screen {
+namespace io {
 
 // Writes each trace line to a stdio stream, newline-terminated.
-class TraceWriter : public Tracer {
+class TraceWriter : public screen::Tracer {
  public:
   explicit TraceWriter(std::FILE* out) : out_(out) {}
   void Line(std::string_view line) override {
@@ -19,4 +19,4 @@ class TraceWriter : public Tracer {
   std::FILE* out_;
 };
 
-}  // namespace screen
+}  // namespace io

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "screen/bitmap.h"
+#include "screen/geometry.h"
+#include "screen/keys.h"
+
+// The host port: everything a platform has to provide for the lesson to run
+// on it, and everything it may ask of the core. A host (a window, a headless
+// runner, a browser page) implements HostPort; the core calls it and never
+// knows which host it has, and the host never reaches into the core.
+//
+// What a host must provide:
+//   Service    bring pending input in; block only when told the lesson waits
+//   SetTextInput  switch typed-text input (an input method) on and off
+//   ShowFrame  show a finished frame; only the changed rectangle is new
+//   Beep       start a short tone and return at once
+//   TakePicture   hand a picture it asked for to wherever pictures go
+// and, to say that the program must stop (the window was closed, a script
+// ran out), it returns HostState::kStop from Service.
+//
+// The lesson is written as a blocking program: it loops on a non-blocking key
+// read and services events between statements. The core turns that into the
+// two calls a host sees, Service(Wait::kNone) between statements and
+// Service(Wait::kForKey) when the lesson has nothing to do until a key comes,
+// so a host that cannot block (a browser page) yields there instead.
+
+namespace screen {
+
+// How long a host may take in Service.
+enum class Wait {
+  kNone,    // the lesson is busy: take what is pending and return at once
+  kForKey,  // the lesson waits for a key: the host may sleep until input comes
+};
+
+// What Service found.
+enum class HostState {
+  kRunning,  // go on
+  kStop,     // end the program: the window was closed, or input ran out
+};
+
+// Whether the host should collect typed text (and an input method's output)
+// rather than plain key presses.
+enum class TextInput { kOff, kOn };
+
+// Whether a host shows frames at all; a headless runner does not, and then
+// the core spends no time composing them.
+enum class ShowsFrames { kNo, kYes };
+
+// Where a host puts what the user did.
+class InputSink {
+ public:
+  virtual ~InputSink() = default;
+  // Queues a key for the lesson.
+  virtual void PushKey(Key key) = 0;
+  // Asks for a picture of the screen as it stands once the lesson has taken
+  // every key pushed before this request; it comes back through TakePicture.
+  virtual void RequestPicture() = 0;
+  // Whether anything pushed is still waiting for the lesson. A host that
+  // types keys as they are wanted (a script, a replay) gives the next one
+  // only when nothing waits, as if the student typed it just then.
+  virtual bool pending() const = 0;
+};
+
+// The one interface between the core and a platform. See the top of this file.
+class HostPort {
+ public:
+  virtual ~HostPort() = default;
+
+  // Whether ShowFrame is wanted; asked once, when the core starts.
+  virtual ShowsFrames frames() const = 0;
+
+  // Moves pending input into input. With Wait::kForKey the host may block
+  // until input arrives or a frame falls due; with Wait::kNone it returns at
+  // once. kStop ends the program.
+  virtual HostState Service(Wait wait, InputSink& input) = 0;
+
+  // Typed text is wanted while a line input is open. Called when it changes.
+  virtual void SetTextInput(TextInput mode) = 0;
+
+  // A new frame: the whole screen as palette indices, of which only the
+  // pixels inside changed differ from the frame shown before. Called just
+  // before Service, and only when a pixel changed.
+  virtual void ShowFrame(const Bitmap& frame, Rect changed) = 0;
+
+  // Starts a beep; never blocks.
+  virtual void Beep() = 0;
+
+  // The picture asked for with RequestPicture.
+  virtual void TakePicture(const Bitmap& picture) = 0;
+};
+
+}  // namespace screen
