@@ -1,0 +1,70 @@
+#!/bin/sh
+# Checks the layering of the source tree from its #include lines: each folder
+# includes only the folders it builds on, only the window host includes SDL,
+# and only the file output includes libpng. A new include that crosses a layer
+# fails here before it can grow into a tangle.
+#
+#   layering_test.sh SOURCE_DIR
+set -u
+
+cd "$1" || exit 1
+failures=0
+
+# folder: the project folders its files may include from (besides itself).
+allowed() {
+  case $1 in
+    screen) echo "screen" ;;
+    io) echo "screen io" ;;
+    lesson) echo "screen lesson" ;;
+    hosts/headless) echo "screen hosts/headless" ;;
+    hosts/window) echo "screen hosts/window" ;;
+    hosts/web) echo "screen hosts/web io lesson" ;;
+    fuzz) echo "screen lesson hosts/headless fuzz" ;;
+    *) echo "*" ;;
+  esac
+}
+
+check_folder() {
+  folder=$1
+  permitted=$(allowed "$folder")
+  [ "$permitted" = "*" ] && return
+  for file in $(find "$folder" -maxdepth 1 \( -name '*.cpp' -o -name '*.h' \) | sort); do
+    grep -h '^#include "' "$file" | sed 's/^#include "\([^"]*\)".*/\1/' | while read -r inc; do
+      ok=no
+      for p in $permitted; do
+        case $inc in "$p"/*) ok=yes ;; esac
+      done
+      if [ "$ok" = no ]; then
+        echo "FAIL: $file includes \"$inc\", outside $permitted"
+        echo x >>"$marks"
+      fi
+    done
+  done
+}
+
+marks=$(mktemp)
+trap 'rm -f "$marks"' EXIT
+for folder in screen io lesson hosts/headless hosts/window hosts/web fuzz; do
+  [ -d "$folder" ] && check_folder "$folder"
+done
+
+# Third-party headers stay in the one place that needs them.
+for pattern in '<SDL' '<png.h>'; do
+  case $pattern in
+    '<SDL') home=hosts/window ;;
+    *) home=io ;;
+  esac
+  git_files=$(grep -rl --include='*.cpp' --include='*.h' "^#include $pattern" . 2>/dev/null |
+              grep -v '^\./build' | grep -v "^\./$home/" | grep -v '^\./bench/' | grep -v '^\./tests/')
+  for f in $git_files; do
+    echo "FAIL: $f includes $pattern, which only $home/ may"
+    echo x >>"$marks"
+  done
+done
+
+failures=$(wc -l <"$marks")
+if [ "$failures" -ne 0 ]; then
+  echo "$failures include(s) cross a layer"
+  exit 1
+fi
+echo "every include keeps to its layer"
