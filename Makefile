@@ -31,7 +31,7 @@ test: build
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DGAIKAKU_BENCH=ON -DGAIKAKU_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build-bench -j $(JOBS) --target gaikaku_bench minimal_sdl
-	build-bench/bench/gaikaku_bench
+	build-bench/gaikaku_bench
 
 # Fuzzes for FUZZ_SECONDS (half an hour) or until stopped; the corpus grows in
 # build-fuzz/corpus from run to run.

@@ -52,7 +52,7 @@ if [ "$FUZZ_JOBS" -gt 1 ]; then set -- "$@" -fork="$FUZZ_JOBS" -ignore_timeouts=
 
 before=$(find "$FUZZ_DIR/artifacts" -type f | wc -l)
 status=0
-"$FUZZ_DIR/fuzz/gaikaku_fuzz" "$@" "$FUZZ_DIR/corpus" || status=$?
+"$FUZZ_DIR/gaikaku_fuzz" "$@" "$FUZZ_DIR/corpus" || status=$?
 after=$(find "$FUZZ_DIR/artifacts" -type f | wc -l)
 
 if [ "$status" -ne 0 ] || [ "$after" -ne "$before" ]; then
@@ -61,7 +61,7 @@ if [ "$status" -ne 0 ] || [ "$after" -ne "$before" ]; then
   # shellcheck disable=SC2012
   for f in $(ls -t "$FUZZ_DIR/artifacts" | head -n 3); do
     echo "--- $FUZZ_DIR/artifacts/$f as a key script:" >&2
-    "$FUZZ_DIR/fuzz/gaikaku-fuzz-to-script" "$FUZZ_DIR/artifacts/$f" >&2 || true
+    "$FUZZ_DIR/gaikaku-fuzz-to-script" "$FUZZ_DIR/artifacts/$f" >&2 || true
   done
   echo "Keep it in tests/data/fuzz-corpus/ (ends-*.bin or waits-*.bin) once it is fixed." >&2
   [ "$status" -ne 0 ] || status=1

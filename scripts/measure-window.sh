@@ -13,13 +13,13 @@
 #     which is most of the cost);
 #   - peak memory: VmHWM from /proc/PID/status.
 #
-# Needs build/gaikaku (make build) and builds build-bench/bench/minimal_sdl.
+# Needs build/gaikaku (make build) and builds build-bench/minimal_sdl.
 set -eu
 
 cd "$(dirname "$0")/.."
 GAIKAKU=${GAIKAKU:-build/gaikaku}
 BENCH_DIR=${BENCH_DIR:-build-bench}
-MINIMAL=${MINIMAL:-$BENCH_DIR/bench/minimal_sdl}
+MINIMAL=${MINIMAL:-$BENCH_DIR/minimal_sdl}
 RUNS=${RUNS:-5}
 IDLE_SECONDS=${IDLE_SECONDS:-10}
 PRESSES=${PRESSES:-500}

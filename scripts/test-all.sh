@@ -36,7 +36,7 @@ ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --test-dir "$ASAN_DIR" --outpu
 
 step "fuzz target ($FUZZ_DIR)"
 sh scripts/fuzz.sh --build-only
-FUZZER="$FUZZ_DIR/fuzz/gaikaku_fuzz"
+FUZZER="$FUZZ_DIR/gaikaku_fuzz"
 
 step "kept fuzz corpus replayed"
 # Each file is run once; a crash, a sanitizer report or the step bound
