@@ -1,3 +1,4 @@
+#include "lesson/layout.h"
 #include "lesson/lesson.h"
 #include "lesson/texts.h"
 
@@ -29,40 +30,43 @@ void Lesson::StartAttempt() {
   ResetAttempt();
   DrawGrid();
   DrawStartMarker();
-  for (int i = 0; i < 4; ++i) PrintAt(10, 2 + i, texts.how_to[std::size_t(i)]);
-  screen_.PsCOLOR(Color(5));
-  PrintAt(10, 7, texts.question_1);
-  PrintAt(10, 8, texts.question_2);
-  screen_.PsCOLOR(Color(7));
-  PrintAt(10, 9, texts.press_enter);
+  for (std::size_t i = 0; i < texts.how_to.size(); ++i) {
+    PrintAt(kInstructionColumn, kHowToRow + int(i), texts.how_to[i]);
+  }
+  screen_.PsCOLOR(Color(kQuestionColor));
+  PrintAt(kInstructionColumn, kQuestionRowWithHowTo, texts.question_1);
+  PrintAt(kInstructionColumn, kQuestionRowWithHowTo + 1, texts.question_2);
+  screen_.PsCOLOR(Color(kTextColor));
+  PrintAt(kInstructionColumn, kPressEnterRow, texts.press_enter);
   // Any key continues, although the line names Enter.
   state.A = WaitForKey();
 
   screen_.PsCLS();
   DrawGrid();
   DrawStartMarker();
-  screen_.PsCOLOR(Color(5));
-  PrintAt(10, 2, texts.question_1);
-  PrintAt(10, 3, texts.question_2);
-  screen_.PsCOLOR(Color(7));
+  screen_.PsCOLOR(Color(kQuestionColor));
+  PrintAt(kInstructionColumn, kQuestionRowAlone, texts.question_1);
+  PrintAt(kInstructionColumn, kQuestionRowAlone + 1, texts.question_2);
+  screen_.PsCOLOR(Color(kTextColor));
 }
 
 AngleAnswer Lesson::AskAngle() {
   const Texts& texts = LessonTexts();
-  screen_.PsCOLOR(Color(6));
+  const PromptErasers& erasers = Erasers();
+  screen_.PsCOLOR(Color(kAnglePromptColor));
   for (;;) {
-    screen_.PsLOCATE(4, 1);
+    screen_.PsLOCATE(kPromptColumn, kPromptRow);
     screen_.PsINPUTs(texts.angle_prompt);
     screen_.PsINPUT(state.KAKU);
-    screen_.PsCOLOR(Color(7));
+    screen_.PsCOLOR(Color(kTextColor));
     if (state.KAKU == 0) return AngleAnswer::kNewAttempt;
     if (state.KAKU < 0) screen_.PsEND();
-    if (state.KAKU >= 180) {
-      // Asked again, now in colour 7, with no message.
-      PrintAt(58, 1, Spaces(8));
+    if (state.KAKU >= kHalfTurn) {
+      // Asked again, now in the plain text colour, with no message.
+      PrintAt(erasers.refused_column, kPromptRow, erasers.refused);
       continue;
     }
-    PrintAt(4, 1, Spaces(69));
+    PrintAt(kPromptColumn, kPromptRow, erasers.accepted);
     return AngleAnswer::kAccepted;
   }
 }
@@ -71,7 +75,7 @@ void Lesson::ReportSide() {
   const Texts& texts = LessonTexts();
   // Row CON + 4 passes the last text row from side 21 on; the text layer
   // then shows nothing of it and the lesson goes on.
-  screen_.PsLOCATE(60, int(state.CON) + 4);
+  screen_.PsLOCATE(kReportColumn, int(state.CON) + kReportRowOffset);
   screen_.PsPRINTs();
   screen_.PsPRINT4(state.CON, Separator::kFollow);
   screen_.PsPRINT5(Separator::kFollow, texts.times);
@@ -82,8 +86,8 @@ void Lesson::ReportSide() {
 
 void Lesson::EndAttempt() {
   const Texts& texts = LessonTexts();
-  if (state.KEIKOKU == 1 && state.SEIKOU == 1) PrintAt(0, 22, texts.advice);
-  PrintAt(0, 22, texts.quit_prompt);
+  if (state.KEIKOKU == 1 && state.SEIKOU == 1) PrintAt(kEndColumn, kEndRow, texts.advice);
+  PrintAt(kEndColumn, kEndRow, texts.quit_prompt);
   for (;;) {
     state.R = WaitForKey();
     if (state.R == texts.key_end) screen_.PsEND();

@@ -1,13 +1,35 @@
 #include "lesson/lesson.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "lesson/layout.h"
 #include "lesson/numbers.h"
 #include "lesson/texts.h"
 
 namespace lesson {
 
 using screen::Cp932Literal;
+
+static_assert(kLabelCount < kLabelTableSize, "entry 0 of the label table stays empty");
+
+namespace {
+
+// A layout value worked out from the texts must be the one the screens have
+// always been laid out with: a changed text must not move what the student
+// sees without anyone noticing. Anything else is a fault of the program's own
+// constants, so it stops the program in every build.
+void CheckLayout(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "lesson layout: %s\n", what);
+  std::abort();
+}
+
+// n spaces.
+screen::Cp932String Spaces(int n) { return screen::Cp932String(std::string(std::size_t(n), ' ')); }
+
+}  // namespace
 
 const Texts& LessonTexts() {
   static const Texts texts = [] {
@@ -46,7 +68,25 @@ const Texts& LessonTexts() {
   return texts;
 }
 
-screen::Cp932String Spaces(int n) { return screen::Cp932String(std::string(std::size_t(n), ' ')); }
+const PromptErasers& Erasers() {
+  static const PromptErasers erasers = [] {
+    const std::string& prompt = LessonTexts().angle_prompt.bytes();
+    const std::string covered = Cp932Literal("０、終了").bytes();
+    const std::size_t at = prompt.find(covered);
+    CheckLayout(at != std::string::npos, "the refused-angle eraser's characters are not in the angle prompt");
+    PromptErasers e;
+    e.accepted = Spaces(int(prompt.size()) - 1);
+    e.refused_column = kPromptColumn + int(at);
+    e.refused = Spaces(int(covered.size()));
+    e.arrow = Spaces(screen::kTextColumns - kPromptColumn);
+    CheckLayout(e.accepted.size() == 69, "the accepted-angle eraser is not 69 spaces");
+    CheckLayout(e.refused_column == 58 && e.refused.size() == 8,
+                "the refused-angle eraser is not 8 spaces at column 58");
+    CheckLayout(e.arrow.size() == 76, "the arrow prompt's eraser is not 76 spaces");
+    return e;
+  }();
+  return erasers;
+}
 
 void Lesson::FillLabels() {
   const Texts& texts = LessonTexts();
@@ -56,18 +96,18 @@ void Lesson::FillLabels() {
   do {
     state.MM[static_cast<std::size_t>(state.I)] = texts.labels[next++];
     state.I = Store(Wide(state.I) + 1);
-  } while (state.I <= 25);
+  } while (state.I <= kLabelCount);
 }
 
 void Lesson::ResetAttempt() {
-  state.X2 = 300;
-  state.Y2 = 300;
+  state.X2 = kPointA.x;
+  state.Y2 = kPointA.y;
   state.CON = 0;
   state.NUL = 0;
-  state.IR1 = 15;
-  state.IR2 = 13;
-  state.IR3 = 7;
-  state.IR4 = 9;
+  state.IR1 = kVertexCircleColor;
+  state.IR2 = kVertexLabelColor;
+  state.IR3 = kExtensionLineColor;
+  state.IR4 = kGridColor;
   state.KEIKOKU = 0;
   state.SEIKOU = 0;
   // Every attempt measures its first angle from the first extension line,

@@ -1,37 +1,42 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 #include "screen/cp932.h"
 
 namespace lesson {
+
+// The label table has entries 0 to 30; side n ends at the vertex labelled by
+// entry n.
+inline constexpr std::size_t kLabelTableSize = 31;
 
 // Everything the lesson knows, shared by all its routines. The variable names
 // are the lesson's own short names; several are romanised Japanese words.
 // Every number is a 32-bit float: an assignment evaluates its right-hand side
 // in double precision from these stored values and rounds once as it stores.
 struct LessonState {
-  float GAIK = 0;     // heading in degrees, the running sum of the angles, kept in [0, 360)
-  float KAKU = 0;     // the exterior angle typed at the prompt
-  float CON = 0;      // number of the side being built or last built
-  float GAI0 = 0;     // 360 - GAIK
-  float RAD = 0;      // direction of the current side, radians
-  float II = 0;       // signed length of the current side, pixels
-  float X1 = 0, Y1 = 0;  // start of the current side
-  float X2 = 0, Y2 = 0;  // the tip
-  float X0 = 0, Y0 = 0;  // far end of the last extension line
-  float IR1 = 0;      // colour of the vertex circles
-  float IR2 = 0;      // colour of the vertex labels
-  float IR3 = 0;      // colour of the extension lines
-  float IR4 = 0;      // colour of the grid and the baseline
-  float NUL = 0;      // 1 once the closure test is armed
-  float SEIKOU = 0;   // 1 once the tip has come back to A ("success")
-  float KEIKOKU = 0;  // 1 once a vertex was fixed below y = 310 ("warning")
-  float I = 0;        // loop counter of the label fill and of the grid
-  float U = 0;        // counter of the pause after closing
+  float GAIK = 0;         // heading in degrees, the running sum of the angles, kept in [0, 360)
+  float KAKU = 0;         // the exterior angle typed at the prompt
+  float CON = 0;          // number of the side being built or last built
+  float GAI0 = 0;         // 360 - GAIK
+  float RAD = 0;          // direction of the current side, radians
+  float II = 0;           // signed length of the current side, pixels
+  float X1 = 0, Y1 = 0;   // start of the current side
+  float X2 = 0, Y2 = 0;   // the tip
+  float X0 = 0, Y0 = 0;   // far end of the last extension line
+  float IR1 = 0;          // colour of the vertex circles
+  float IR2 = 0;          // colour of the vertex labels
+  float IR3 = 0;          // colour of the extension lines
+  float IR4 = 0;          // colour of the grid and the baseline
+  float NUL = 0;          // 1 once the closure test is armed
+  float SEIKOU = 0;       // 1 once the tip has come back to A ("success")
+  float KEIKOKU = 0;      // 1 once a vertex was fixed below y = 310 ("warning")
+  float I = 0;            // loop counter of the label fill and of the grid
+  float U = 0;            // counter of the pause after closing
   screen::Cp932String A;  // last key read at the instruction screen or while a side is built
   screen::Cp932String R;  // last key read at the quit prompt
-  std::array<screen::Cp932String, 31> MM;  // vertex labels; entry n ends side n
+  std::array<screen::Cp932String, kLabelTableSize> MM;  // vertex labels; entry n ends side n
 };
 
 }  // namespace lesson

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 #include "screen/cp932.h"
 
 namespace lesson {
+
+// The vertex labels "Ｂ" to "Ｚ".
+inline constexpr std::size_t kLabelCount = 25;
 
 // The lesson's texts in code page 932, converted once from the UTF-8 the
 // source carries.
@@ -20,15 +24,12 @@ struct Texts {
   screen::Cp932String advice;
   screen::Cp932String quit_prompt;
   screen::Cp932String label_a;
-  std::array<screen::Cp932String, 25> labels;  // "Ｂ" to "Ｚ"
-  screen::Cp932String key_end;     // "1"
-  screen::Cp932String key_repeat;  // "9"
+  std::array<screen::Cp932String, kLabelCount> labels;  // "Ｂ" to "Ｚ"
+  screen::Cp932String key_end;                          // "1"
+  screen::Cp932String key_repeat;                       // "9"
 };
 
 // The one set of texts.
 const Texts& LessonTexts();
-
-// n spaces.
-screen::Cp932String Spaces(int n);
 
 }  // namespace lesson
