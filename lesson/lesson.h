@@ -60,6 +60,32 @@ class Lesson {
   LessonState state;
 
  private:
+  // The keys that do something while a side is built.
+  enum class SideKey {
+    kStretch,  // up arrow
+    kShorten,  // down arrow
+    kFix,      // Enter
+  };
+
+  // The steps of BuildSide.
+
+  // The new side starts at the tip, with length 0.
+  void StartSide();
+  // Adds KAKU to the heading and works out the side's direction.
+  void TurnHeading();
+  // Reads keys until one of the side's keys comes; any other is dropped.
+  SideKey WaitForSideKey();
+  // Leaves a trace dot at the tip and changes the length by one step.
+  void StepLength(SideKey key);
+  // Puts the tip at the side's length along its direction.
+  void MoveTip();
+  // Whether the armed closure test finds the tip back at A.
+  bool TipIsBackAtA() const;
+  // Enter: erases the prompt and marks the vertex at the tip.
+  void FixVertex();
+  // The side report, the closure signal and the success flag.
+  void CloseFigure();
+
   // One output of a single text at (column, row).
   void PrintAt(int column, int row, const screen::Cp932String& text);
   // The key loop shared by every wait: reads until a key comes.
