@@ -24,7 +24,7 @@ constexpr char kUsage[] =
 
 // F12: the screen goes to the pictures folder. A failure is only reported, so
 // that the lesson on the screen goes on untouched.
-void SavePictureOfScreen(const screen::Bitmap& picture) {
+void SavePictureOfScreen(const screen::Bitmap& picture, const screen::KeyLog& /*typed*/) {
   std::string why;
   if (const std::optional<std::string> path = app::SavePicture(picture, &why)) {
     std::printf("gaikaku: saved the screen as %s\n", path->c_str());

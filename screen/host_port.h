@@ -2,6 +2,7 @@
 
 #include "screen/bitmap.h"
 #include "screen/geometry.h"
+#include "screen/key_log.h"
 #include "screen/keys.h"
 
 // The host port: everything a platform has to provide for the lesson to run
@@ -14,7 +15,8 @@
 //   SetTextInput  switch typed-text input (an input method) on and off
 //   ShowFrame  show a finished frame; only the changed rectangle is new
 //   Beep       start a short tone and return at once
-//   TakePicture   hand a picture it asked for to wherever pictures go
+//   TakePicture   hand a picture it asked for, and the keys that drew it, to
+//                 wherever pictures go
 // and, to say that the program must stop (the window was closed, a script
 // ran out), it returns HostState::kStop from Service.
 //
@@ -85,8 +87,9 @@ class HostPort {
   // Starts a beep; never blocks.
   virtual void Beep() = 0;
 
-  // The picture asked for with RequestPicture.
-  virtual void TakePicture(const Bitmap& picture) = 0;
+  // The picture asked for with RequestPicture, and every key the lesson had
+  // taken when it was drawn: typing them again draws it again.
+  virtual void TakePicture(const Bitmap& picture, const KeyLog& typed) = 0;
 };
 
 }  // namespace screen

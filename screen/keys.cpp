@@ -2,19 +2,17 @@
 
 namespace screen {
 
+const KeyWord* WordOfKey(const Cp932String& key) {
+  if (key.size() != 1) return nullptr;
+  for (const KeyWord& entry : kKeyWords) {
+    if (entry.code == uint8_t(key[0])) return &entry;
+  }
+  return nullptr;
+}
+
 std::string KeyName(const Cp932String& key) {
-  if (key.size() == 1) {
-    switch (key[0]) {
-      case kKeyEnter: return "enter";
-      case kKeyUp: return "up";
-      case kKeyDown: return "down";
-      case kKeyLeft: return "left";
-      case kKeyRight: return "right";
-      case kKeyEscape: return "esc";
-      case kKeyBackspace: return "bs";
-      case kKeyTab: return "tab";
-      default: break;
-    }
+  if (const KeyWord* entry = WordOfKey(key); entry != nullptr && entry->trace == TraceName::kWord) {
+    return std::string(entry->word);
   }
   std::string name = "\"";
   for (char ch : Utf8FromCp932(key)) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "screen/cp932.h"
 
@@ -57,8 +58,33 @@ class Key {
 // The key text of a one-byte key.
 inline Cp932String KeyText(uint8_t code) { return Cp932String(std::string(1, char(code))); }
 
-// The name the trace and the key scripts use for a key: "up", "enter", ... for
-// control keys, else the character in double quotes (UTF-8).
+// How the trace shows a key that has a word of its own in key scripts.
+enum class TraceName {
+  kWord,       // by that word
+  kCharacter,  // as the character in double quotes, like any other
+};
+
+// A one-byte key with a word of its own: the one table of key names, read by
+// the key scripts, the trace and whatever writes scripts.
+struct KeyWord {
+  uint8_t code;
+  std::string_view word;
+  TraceName trace;
+};
+
+inline constexpr KeyWord kKeyWords[] = {
+    {kKeyEnter, "enter", TraceName::kWord},  {kKeyUp, "up", TraceName::kWord},
+    {kKeyDown, "down", TraceName::kWord},    {kKeyLeft, "left", TraceName::kWord},
+    {kKeyRight, "right", TraceName::kWord},  {kKeyEscape, "esc", TraceName::kWord},
+    {' ', "space", TraceName::kCharacter},   {kKeyBackspace, "bs", TraceName::kWord},
+    {kKeyTab, "tab", TraceName::kWord},
+};
+
+// The entry of kKeyWords for a key, or null when it has none.
+const KeyWord* WordOfKey(const Cp932String& key);
+
+// The name the trace uses for a key: "up", "enter", ... for control keys, else
+// the character in double quotes (UTF-8).
 std::string KeyName(const Cp932String& key);
 
 // Gives keys one at a time, as a student would type them, so that a source of

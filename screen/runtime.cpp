@@ -79,7 +79,7 @@ void Runtime::TakeDuePictures() {
     queue_.pop();
     Bitmap picture(kScreenWidth, kScreenHeight);
     Compose(picture);
-    host_.TakePicture(picture);
+    host_.TakePicture(picture, typed_);
   }
 }
 
@@ -101,6 +101,8 @@ std::optional<Key> Runtime::TakeKey(Wait wait) {
   if (queue_.empty()) return std::nullopt;
   const Key key = queue_.front().key;
   queue_.pop();
+  // Every key reaches the lesson here, the key reads and the line input alike.
+  typed_.Add(key);
   return key;
 }
 

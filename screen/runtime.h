@@ -11,6 +11,7 @@
 #include "screen/color.h"
 #include "screen/cp932.h"
 #include "screen/host_port.h"
+#include "screen/key_log.h"
 #include "screen/keys.h"
 #include "screen/text_layer.h"
 #include "screen/tracer.h"
@@ -82,6 +83,9 @@ class Runtime {
   const TextLayer& text() const { return text_; }
   Color text_color() const { return text_color_; }
 
+  // Every key the lesson has taken so far.
+  const KeyLog& typed() const { return typed_; }
+
   // Every operation is reported to the tracer from now on (nullptr: none).
   void SetTracer(Tracer* tracer) { tracer_ = tracer; }
 
@@ -139,6 +143,7 @@ class Runtime {
   Bitmap graphics_{kScreenWidth, kScreenHeight};
   TextLayer text_;
   Queue queue_;
+  KeyLog typed_;
   Color text_color_{kInitialTextColor};
   int cursor_column_ = 0;
   int cursor_row_ = 0;

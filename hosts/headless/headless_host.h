@@ -29,7 +29,7 @@ class HeadlessHost : public screen::HostPort {
   void SetTextInput(screen::TextInput) override {}
   void ShowFrame(const screen::Bitmap&, screen::Rect) override {}
   void Beep() override { ++beeps_; }
-  void TakePicture(const screen::Bitmap&) override {}
+  void TakePicture(const screen::Bitmap&, const screen::KeyLog&) override {}
 
   // Whether the program was stopped because the source ran out while the
   // lesson waited.

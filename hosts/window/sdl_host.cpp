@@ -302,8 +302,8 @@ void SdlHost::ShowFrame(const Bitmap& frame, screen::Rect changed) {
   frame_pending_ = true;
 }
 
-void SdlHost::TakePicture(const Bitmap& picture) {
-  if (picture_handler_) picture_handler_(picture);
+void SdlHost::TakePicture(const Bitmap& picture, const screen::KeyLog& typed) {
+  if (picture_handler_) picture_handler_(picture, typed);
 }
 
 bool SdlHost::HandleWindowKey(screen::InputSink& input, const SDL_KeyboardEvent& event) {

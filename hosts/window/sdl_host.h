@@ -69,7 +69,7 @@ WindowKey WindowKeyFromKeyDown(int32_t sym, uint16_t mod);
 class SdlHost : public screen::HostPort {
  public:
   // Receives the screen as palette indices when the student presses F12.
-  using PictureHandler = std::function<void(const Bitmap& picture)>;
+  using PictureHandler = std::function<void(const Bitmap& picture, const screen::KeyLog& typed)>;
 
   // Opens the window (and the sound, when there is any). Throws WindowError
   // when there is no display to open it on.
@@ -97,7 +97,7 @@ class SdlHost : public screen::HostPort {
   void Beep() override;
 
   // Hands the picture F12 asked for to the picture handler.
-  void TakePicture(const Bitmap& picture) override;
+  void TakePicture(const Bitmap& picture, const screen::KeyLog& typed) override;
 
   // Shows a fault in a message box owned by the window, and waits until the
   // student has read it.
