@@ -28,29 +28,29 @@ void Lesson::StartAttempt() {
   const Texts& texts = LessonTexts();
   screen_.PsCLS();
   ResetAttempt();
-  DrawGrid();
-  DrawStartMarker();
+  DrawBoard();
   for (std::size_t i = 0; i < texts.how_to.size(); ++i) {
     PrintAt(kInstructionColumn, kHowToRow + int(i), texts.how_to[i]);
   }
-  screen_.PsCOLOR(Color(kQuestionColor));
-  PrintAt(kInstructionColumn, kQuestionRowWithHowTo, texts.question_1);
-  PrintAt(kInstructionColumn, kQuestionRowWithHowTo + 1, texts.question_2);
-  screen_.PsCOLOR(Color(kTextColor));
+  ShowQuestion(kQuestionRowWithHowTo);
   PrintAt(kInstructionColumn, kPressEnterRow, texts.press_enter);
   // Any key continues, although the line names Enter.
   state.A = WaitForKey();
 
   screen_.PsCLS();
-  DrawGrid();
-  DrawStartMarker();
+  DrawBoard();
+  ShowQuestion(kQuestionRowAlone);
+}
+
+void Lesson::ShowQuestion(int first_row) {
+  const Texts& texts = LessonTexts();
   screen_.PsCOLOR(Color(kQuestionColor));
-  PrintAt(kInstructionColumn, kQuestionRowAlone, texts.question_1);
-  PrintAt(kInstructionColumn, kQuestionRowAlone + 1, texts.question_2);
+  PrintAt(kInstructionColumn, first_row, texts.question_1);
+  PrintAt(kInstructionColumn, first_row + 1, texts.question_2);
   screen_.PsCOLOR(Color(kTextColor));
 }
 
-AngleAnswer Lesson::AskAngle() {
+Lesson::AngleAnswer Lesson::AskAngle() {
   const Texts& texts = LessonTexts();
   const PromptErasers& erasers = Erasers();
   screen_.PsCOLOR(Color(kAnglePromptColor));

@@ -7,6 +7,11 @@ namespace lesson {
 
 using screen::Color;
 
+void Lesson::DrawBoard() {
+  DrawGrid();
+  DrawStartMarker();
+}
+
 void Lesson::DrawGrid() {
   state.I = kGridTop;
   do {

@@ -6,18 +6,6 @@
 
 namespace lesson {
 
-// How a side ended.
-enum class SideOutcome {
-  SideFixed,  // Enter fixed it; the next angle follows
-  Closed,     // the tip came back to A; the attempt ends
-};
-
-// What the angle prompt gave.
-enum class AngleAnswer {
-  kAccepted,    // an angle between 0 and 180 is in KAKU
-  kNewAttempt,  // 0 was typed
-};
-
 // The exterior-angle lesson. One instance runs one lesson on the runtime it is
 // given and keeps all of the lesson's state; several can run one after another
 // in one process.
@@ -29,37 +17,33 @@ class Lesson {
   // ends the program, which unwinds through the runtime's end operation.
   [[noreturn]] void RunLesson();
 
-  // One attempt; returns when the student asks for a new one.
-  void RunAttempt();
-  // The instruction screen, the wait for a key, then the question screen.
-  void StartAttempt();
-  // The angle prompt on row 1, asked again while the angle is 180 or more.
-  AngleAnswer AskAngle();
-  // The side report line of side CON with angle KAKU.
-  void ReportSide();
-  // The hint and the quit prompt after a closed path.
-  void EndAttempt();
+  // The three routines below are public only so that the tests can look at
+  // the label table, the reset and a single marker on their own.
 
   // Fills the vertex label table, once per run.
   void FillLabels();
   // The reset that opens every attempt.
   void ResetAttempt();
-
-  // The six grid lines and the baseline.
-  void DrawGrid();
-  // The marker of A with its first extension line pointing east.
-  void DrawStartMarker();
   // Circle, label and extension line at a vertex.
   void DrawVertexMarker(float x, float y, const screen::Cp932String& label, float end_x, float end_y);
 
-  // Turns the heading by KAKU and lets the arrow keys build the side.
-  SideOutcome BuildSide();
-  // The beep and the pause that mark a closed path.
-  void SignalClosure();
-
+  // Read by the tests, the fuzz checks and the benchmarks; written only by
+  // the lesson.
   LessonState state;
 
  private:
+  // How a side ended.
+  enum class SideOutcome {
+    SideFixed,  // Enter fixed it; the next angle follows
+    Closed,     // the tip came back to A; the attempt ends
+  };
+
+  // What the angle prompt gave.
+  enum class AngleAnswer {
+    kAccepted,    // an angle between 0 and 180 is in KAKU
+    kNewAttempt,  // 0 was typed
+  };
+
   // The keys that do something while a side is built.
   enum class SideKey {
     kStretch,  // up arrow
@@ -67,8 +51,36 @@ class Lesson {
     kFix,      // Enter
   };
 
-  // The steps of BuildSide.
+  // ---- The attempt flow ----
 
+  // One attempt; returns when the student asks for a new one.
+  void RunAttempt();
+  // The instruction screen, the wait for a key, then the question screen.
+  void StartAttempt();
+  // The two question lines from the given row on, in the question colour.
+  void ShowQuestion(int first_row);
+  // The angle prompt on the prompt row, asked again while the angle is 180
+  // or more.
+  AngleAnswer AskAngle();
+  // The side report line of side CON with angle KAKU.
+  void ReportSide();
+  // The hint and the quit prompt after a closed path.
+  void EndAttempt();
+
+  // ---- The board ----
+
+  // The grid and the start marker, as both screens of an attempt start show
+  // them.
+  void DrawBoard();
+  // The six grid lines and the baseline.
+  void DrawGrid();
+  // The marker of A with its first extension line pointing east.
+  void DrawStartMarker();
+
+  // ---- The construction of a side ----
+
+  // Turns the heading by KAKU and lets the arrow keys build the side.
+  SideOutcome BuildSide();
   // The new side starts at the tip, with length 0.
   void StartSide();
   // Adds KAKU to the heading and works out the side's direction.
@@ -85,6 +97,10 @@ class Lesson {
   void FixVertex();
   // The side report, the closure signal and the success flag.
   void CloseFigure();
+  // The beep and the pause that mark a closed path.
+  void SignalClosure();
+
+  // ---- Shared ----
 
   // One output of a single text at (column, row).
   void PrintAt(int column, int row, const screen::Cp932String& text);

@@ -31,7 +31,7 @@ const screen::Cp932String& LabelFor(const LessonState& s) {
 // Nothing leaves the stretching loop but Enter and a closed figure. The arrow
 // prompt is shown again after every press that moved the tip, but not after a
 // key that meant nothing.
-SideOutcome Lesson::BuildSide() {
+Lesson::SideOutcome Lesson::BuildSide() {
   StartSide();
   TurnHeading();
   for (;;) {
