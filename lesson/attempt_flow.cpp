@@ -7,6 +7,20 @@ namespace lesson {
 using screen::Color;
 using screen::Separator;
 
+namespace {
+
+// Whether the key read is the key of the given one-character text; the empty
+// key is no text's key.
+bool IsKey(const KeyRead& key, const screen::Cp932String& text) {
+  if (key.size() != text.size()) return false;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    if (key[i] != text[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void Lesson::RunLesson() {
   FillLabels();
   for (;;) RunAttempt();
@@ -90,8 +104,8 @@ void Lesson::EndAttempt() {
   PrintAt(kEndColumn, kEndRow, texts.quit_prompt);
   for (;;) {
     state.R = WaitForKey();
-    if (state.R == texts.key_end) screen_.PsEND();
-    if (state.R == texts.key_repeat) return;
+    if (IsKey(state.R, texts.key_end)) screen_.PsEND();
+    if (IsKey(state.R, texts.key_repeat)) return;
   }
 }
 

@@ -123,10 +123,10 @@ void Lesson::PrintAt(int column, int row, const screen::Cp932String& text) {
   screen_.PsPRINTend();
 }
 
-screen::Cp932String Lesson::WaitForKey() {
+KeyRead Lesson::WaitForKey() {
   for (;;) {
-    screen::Cp932String key = screen_.PfINKEY24();
-    if (!key.empty()) return key;
+    KeyRead key = screen_.PfINKEY24();
+    if (key.size() != 0) return key;
     screen_.PbCheckTrapMsg();
   }
 }

@@ -105,7 +105,7 @@ class Lesson {
   // One output of a single text at (column, row).
   void PrintAt(int column, int row, const screen::Cp932String& text);
   // The key loop shared by every wait: reads until a key comes.
-  screen::Cp932String WaitForKey();
+  KeyRead WaitForKey();
 
   screen::Runtime& screen_;
 };
