@@ -188,5 +188,5 @@ for script in "${scripts[@]}"; do
   fi
 done
 
-echo "$matched of ${#scripts[@]} scripts identical to $rev_name ($(git rev-parse --short "$rev"))"
+echo "$matched of ${#scripts[@]} scripts identical to $(git log -1 --format='%h (%s)' "$rev")"
 [ -z "$first_difference" ]
