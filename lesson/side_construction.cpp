@@ -96,8 +96,8 @@ void Lesson::StepLength(SideKey key) {
 
 void Lesson::MoveTip() {
   LessonState& s = state;
-  s.X2 = Store(Wide(s.II) * std::cos(Wide(s.RAD)) + Wide(s.X1));
-  s.Y2 = Store(Wide(s.II) * std::sin(Wide(s.RAD)) + Wide(s.Y1));
+  s.X2 = Store(Wide(s.II) * WideCos(s.RAD) + Wide(s.X1));
+  s.Y2 = Store(Wide(s.II) * WideSin(s.RAD) + Wide(s.Y1));
   // A side never has length 0 while it is being stretched: back on its
   // start it stands at one step, with the tip left where it is.
   if (s.X2 == s.X1 && s.Y2 == s.Y1) s.II = Store(Wide(s.II) + kLengthStep);
