@@ -4,18 +4,110 @@
 #include <stdlib.h>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <version>
 
 namespace screen {
 
+namespace {
+
+// A float's shortest decimal: the digits of mantissa (no trailing zero) times
+// ten to the power exponent, counted for the first digit (d.ddd x 10^e).
+struct Decimal {
+  uint64_t mantissa = 0;
+  int digits = 0;
+  int exponent = 0;
+};
+
+// Whether mantissa x 10^(exponent - digits + 1) reads back as value.
+bool ReadsBackAs(uint64_t mantissa, int digits, int exponent, float value) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%llue%d", static_cast<unsigned long long>(mantissa), exponent - digits + 1);
+  return std::strtof(text, nullptr) == value;
+}
+
+// The shortest decimal of a finite positive value. At each length the
+// correctly rounded decimal is the nearest one, and it reads back if any
+// decimal of that length does, except next to a power of two, where the
+// float's interval is wider above than below: there the neighbour on the far
+// side of the value may read back when the nearest does not.
+Decimal ShortestDecimal(float value) {
+  constexpr int kMaxFloatDigits = 9;  // nine digits always read back
+  for (int digits = 1; digits <= kMaxFloatDigits; ++digits) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*e", digits - 1, double(value));
+    uint64_t mantissa = 0;
+    const char* p = text;
+    for (; *p != 'e'; ++p) {
+      if (*p != '.') mantissa = mantissa * 10 + uint64_t(*p - '0');
+    }
+    int exponent = std::atoi(p + 1);
+    if (!ReadsBackAs(mantissa, digits, exponent, value)) {
+      uint64_t power = 1;
+      for (int i = 1; i < digits; ++i) power *= 10;
+      const bool below = std::strtof(text, nullptr) < value;
+      if (below) {
+        ++mantissa;
+        if (mantissa == power * 10) mantissa = power, ++exponent;
+      } else {
+        --mantissa;
+        if (mantissa < power) mantissa = power * 10 - 1, --exponent;
+      }
+      if (!ReadsBackAs(mantissa, digits, exponent, value)) continue;
+    }
+    Decimal d{mantissa, digits, exponent};
+    while (d.digits > 1 && d.mantissa % 10 == 0) d.mantissa /= 10, --d.digits;
+    return d;
+  }
+  return {};  // not reached: nine digits always read back
+}
+
+}  // namespace
+
+std::string ShortestFloatText(float value) {
+  if (std::isnan(value)) return "nan";
+  std::string sign = std::signbit(value) ? "-" : "";
+  value = std::fabs(value);
+  if (std::isinf(value)) return sign + "inf";
+  if (value == 0) return sign + "0";
+  const Decimal d = ShortestDecimal(value);
+  const std::string digits = std::to_string(d.mantissa);
+  const int e = d.exponent;
+
+  std::string scientific = digits.substr(0, 1);
+  if (d.digits > 1) scientific += "." + digits.substr(1);
+  char exponent[16];
+  std::snprintf(exponent, sizeof exponent, "e%c%02d", e < 0 ? '-' : '+', e < 0 ? -e : e);
+  scientific += exponent;
+
+  std::string fixed;
+  if (e >= d.digits - 1) {
+    // A whole number is written out in full, every digit exact, as
+    // std::to_chars does; its length is that of the digits padded with zeros.
+    char whole[64];
+    std::snprintf(whole, sizeof whole, "%.0f", double(value));
+    fixed = whole;
+  } else if (e >= 0) {
+    fixed = digits.substr(0, std::size_t(e + 1)) + "." + digits.substr(std::size_t(e + 1));
+  } else {
+    fixed = "0." + std::string(std::size_t(-e - 1), '0') + digits;
+  }
+  return sign + (fixed.size() <= scientific.size() ? fixed : scientific);
+}
+
 Cp932String FormatNumberItem(float value) {
+  std::string out = std::signbit(value) ? "-" : " ";
+#if defined(__cpp_lib_to_chars)
   char digits[64];
   // to_chars without a format gives the shortest decimal that reads back to
   // the same float.
   const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, std::fabs(value));
-  std::string out = std::signbit(value) ? "-" : " ";
   if (ec == std::errc()) out.append(digits, end);
+#else
+  out += ShortestFloatText(std::fabs(value));
+#endif
   out += ' ';
   return Cp932String(std::move(out));
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "screen/cp932.h"
 
@@ -10,6 +11,13 @@ namespace screen {
 // A number item as printed: a space or a minus sign, the shortest decimal that
 // reads back to the same 32-bit value, and one space after it (" 30 ", "-0.5 ").
 Cp932String FormatNumberItem(float value);
+
+// The shortest decimal that reads back to the same 32-bit value, written as
+// std::to_chars writes a float without a format: fixed or scientific,
+// whichever is shorter, fixed on a tie. For a standard library that lacks
+// the float overload of std::to_chars (Emscripten's); a test holds it to
+// std::to_chars wherever both exist.
+std::string ShortestFloatText(float value);
 
 // Reads a typed line as a number: optional sign, digits with an optional point,
 // an optional exponent, spaces around ignored; the full-width digits, plus,
