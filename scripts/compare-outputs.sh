@@ -5,7 +5,7 @@
 # gaikaku-replay, on every examples/*.keys and on a few hundred key scripts
 # made at random from a fixed seed.
 #
-#   scripts/compare-outputs.sh [-n COUNT] [-s SEED] [-k DIR] REPLAY [REV]
+#   scripts/compare-outputs.sh [-n COUNT] [-s SEED] [-k DIR] [-r REFERENCE] REPLAY [REV]
 #
 #   REPLAY    the gaikaku-replay under test, for instance build/gaikaku-replay
 #   REV       the revision to compare against; by default the one before this
@@ -15,6 +15,9 @@
 #   -s SEED   the seed of bash's RANDOM for them (1729)
 #   -k DIR    where the first differing script and both sides' outputs are
 #             kept (a new folder under ${TMPDIR:-/tmp})
+#   -r REFERENCE  an already built gaikaku-replay to compare against instead
+#             of building REV, for instance to tell apart two changes that
+#             are both in the tree
 #
 # The earlier revision is built in a temporary git worktree, which is removed
 # again however the script ends. Exit status: 0 all identical, 1 a
@@ -24,12 +27,14 @@ set -euo pipefail
 count=300
 seed=1729
 keep_dir=
-usage="usage: $0 [-n COUNT] [-s SEED] [-k DIR] REPLAY [REV]"
-while getopts "n:s:k:h" option; do
+reference=
+usage="usage: $0 [-n COUNT] [-s SEED] [-k DIR] [-r REFERENCE] REPLAY [REV]"
+while getopts "n:s:k:r:h" option; do
   case "$option" in
     n) count=$OPTARG ;;
     s) seed=$OPTARG ;;
     k) keep_dir=$OPTARG ;;
+    r) reference=$OPTARG ;;
     h) echo "$usage"; exit 0 ;;
     *) echo "$usage" >&2; exit 2 ;;
   esac
@@ -43,8 +48,15 @@ case "$count$seed" in
   *[!0-9]*) echo "$0: COUNT and SEED are whole numbers" >&2; exit 2 ;;
 esac
 
-current=$(realpath -e -- "$1" 2>/dev/null) || { echo "$0: no such program: $1" >&2; exit 2; }
-[ -x "$current" ] || { echo "$0: not executable: $current" >&2; exit 2; }
+# The absolute path of an executable, or the end of the script.
+program_path() {
+  local path
+  path=$(realpath -e -- "$1" 2>/dev/null) || { echo "$0: no such program: $1" >&2; exit 2; }
+  [ -x "$path" ] || { echo "$0: not executable: $path" >&2; exit 2; }
+  echo "$path"
+}
+current=$(program_path "$1")
+[ -z "$reference" ] || reference=$(program_path "$reference")
 
 repo=$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel)
 cd "$repo"
@@ -66,16 +78,21 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-echo "building gaikaku-replay of $(git log -1 --format='%h %s' "$rev")"
-git worktree add --detach --quiet "$tree" "$rev"
-if ! { cmake -S "$tree" -B "$work/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-         -DGAIKAKU_WINDOW=OFF -DGAIKAKU_TESTS=OFF &&
-       cmake --build "$work/build" -j 4 --target gaikaku-replay; } >"$work/build.log" 2>&1; then
-  tail -n 30 "$work/build.log" >&2
-  echo "$0: the build of $rev_name failed" >&2
-  exit 2
+if [ -n "$reference" ]; then
+  against=$reference
+else
+  echo "building gaikaku-replay of $(git log -1 --format='%h %s' "$rev")"
+  git worktree add --detach --quiet "$tree" "$rev"
+  if ! { cmake -S "$tree" -B "$work/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+           -DGAIKAKU_WINDOW=OFF -DGAIKAKU_TESTS=OFF &&
+         cmake --build "$work/build" -j 4 --target gaikaku-replay; } >"$work/build.log" 2>&1; then
+    tail -n 30 "$work/build.log" >&2
+    echo "$0: the build of $rev_name failed" >&2
+    exit 2
+  fi
+  reference="$work/build/gaikaku-replay"
+  against=$(git log -1 --format='%h (%s)' "$rev")
 fi
-reference="$work/build/gaikaku-replay"
 
 # ---- Random key scripts ----------------------------------------------------
 # Each script is a string of pieces: regular polygons typed side by side (so
@@ -166,7 +183,7 @@ for script in "${scripts[@]}"; do
   status=$(cat "$work/before.status")
   if [ "$status" != 0 ] && [ "$status" != 3 ]; then
     # A script that the replay refuses proves nothing; it is a fault here.
-    echo "$0: the replay of $rev_name refused $script (status $status):" >&2
+    echo "$0: the reference replay refused $script (status $status):" >&2
     cat "$work/before.err" >&2
     exit 2
   fi
@@ -188,5 +205,5 @@ for script in "${scripts[@]}"; do
   fi
 done
 
-echo "$matched of ${#scripts[@]} scripts identical to $(git log -1 --format='%h (%s)' "$rev")"
+echo "$matched of ${#scripts[@]} scripts identical to $against"
 [ -z "$first_difference" ]
