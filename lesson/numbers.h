@@ -1,8 +1,8 @@
 #pragma once
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace lesson {
 
@@ -28,7 +28,10 @@ struct CosSin {
 // and sine +0 exactly in every C library (C's Annex F says so).
 inline const CosSin& CosSinOf(float angle) {
   thread_local CosSin known{0, 1.0, 0.0};
-  const uint32_t bits = std::bit_cast<uint32_t>(angle);
+  // memcpy rather than std::bit_cast, which the browser build's library
+  // (Emscripten 3.1.6) does not have.
+  uint32_t bits;
+  std::memcpy(&bits, &angle, sizeof bits);
   if (bits != known.angle_bits) known = {bits, std::cos(Wide(angle)), std::sin(Wide(angle))};
   return known;
 }
