@@ -44,6 +44,9 @@ Ending Runtime::Run(const std::function<void()>& program) {
     program();
   } catch (const StopProgram& stop) {
     SetTextInput(TextInput::kOff);
+    // The lesson will take no more keys: a picture asked for after the last
+    // one it took shows the screen as it ends.
+    TakeDuePictures();
     return stop.ending;
   }
   // The lesson never returns; a program that does has ended itself.
@@ -84,20 +87,28 @@ void Runtime::TakeDuePictures() {
 }
 
 void Runtime::Service(Wait wait) {
-  // The lesson calls in between keys, never halfway through one: once the
-  // keys before a picture request are all taken, the screen is theirs to the
-  // last pixel.
-  TakeDuePictures();
+  // A picture is taken only while the lesson waits for a key, once it has
+  // taken every key before the request: then the screen is that of those
+  // keys to the last pixel, the very screen gaikaku-replay shows when they
+  // run out. Midway through the lesson's work after a key (the pause after
+  // a closed path) it would be a screen no replay stops at.
+  if (wait == Wait::kForKey) TakeDuePictures();
   if (shows_frames_) {
     const Rect changed = UpdateFrame();
     if (!changed.empty()) host_.ShowFrame(frame_, changed);
   }
   if (host_.Service(wait, queue_) == HostState::kStop) throw StopProgram{Ending::kStopped};
-  TakeDuePictures();
+  if (wait == Wait::kForKey) TakeDuePictures();
 }
 
 std::optional<Key> Runtime::TakeKey(Wait wait) {
-  if (queue_.empty()) Service(wait);
+  // Asking for a key, the lesson is done with the ones before: a picture
+  // queued behind them is due, and is never taken for a key.
+  TakeDuePictures();
+  if (queue_.empty()) {
+    Service(wait);
+    TakeDuePictures();
+  }
   if (queue_.empty()) return std::nullopt;
   const Key key = queue_.front().key;
   queue_.pop();
