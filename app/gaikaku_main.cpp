@@ -9,6 +9,7 @@
 
 #include "app/picture_saver.h"
 #include "hosts/window/sdl_host.h"
+#include "io/printable.h"
 #include "lesson/lesson.h"
 #include "screen/runtime.h"
 
@@ -22,12 +23,16 @@ constexpr char kUsage[] =
     "In the window: F11 or Alt+Enter switches full screen on and off,\n"
     "F12 saves the screen as a PNG in the pictures folder.\n";
 
-// F12: the screen goes to the pictures folder. A failure is only reported, so
-// that the lesson on the screen goes on untouched.
-void SavePictureOfScreen(const screen::Bitmap& picture, const screen::KeyLog& /*typed*/) {
+// F12: the screen goes to the pictures folder with the keys that drew it. A
+// failure is only reported, so that the lesson on the screen goes on
+// untouched.
+void SavePictureOfScreen(const screen::Bitmap& picture, const screen::KeyLog& typed) {
   std::string why;
-  if (const std::optional<std::string> path = app::SavePicture(picture, &why)) {
-    std::printf("gaikaku: saved the screen as %s\n", path->c_str());
+  if (const std::optional<app::SavedPicture> saved = app::SavePicture(picture, typed, &why)) {
+    std::printf("gaikaku: saved the screen as %s\n", saved->path.c_str());
+    if (!saved->keys_left_out.empty()) {
+      std::printf("gaikaku: the picture carries no keys: %s\n", saved->keys_left_out.c_str());
+    }
     std::fflush(stdout);
   } else {
     std::fprintf(stderr, "gaikaku: could not save the screen: %s\n", why.c_str());
@@ -51,6 +56,19 @@ int RunInWindow(window::SdlHost& host) {
   }
 }
 
+bool IsKnownOption(const char* arg) { return std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "--version") == 0; }
+
+// One line that names the first argument that does not belong; the usage is
+// a --help away. Returns the exit status.
+int BadArguments(int argc, char* argv[]) {
+  // A known option is only wrong for what follows it.
+  const char* bad = argc > 2 && IsKnownOption(argv[1]) ? argv[2] : argv[1];
+  const bool unknown_option = bad[0] == '-' && bad[1] != '\0' && !IsKnownOption(bad);
+  std::fprintf(stderr, "gaikaku: %s '%s' (see gaikaku --help)\n", unknown_option ? "unknown option" : "unexpected argument",
+               io::Printable(bad, io::kShownCharacters).c_str());
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -62,10 +80,7 @@ int main(int argc, char* argv[]) {
     std::puts("gaikaku " GAIKAKU_VERSION);
     return 0;
   }
-  if (argc != 1) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  if (argc != 1) return BadArguments(argc, argv);
 
   std::unique_ptr<window::SdlHost> host;
   try {

@@ -177,8 +177,21 @@ std::string PictureFileName(const std::tm& when, int attempt) {
   return name;
 }
 
-std::optional<std::string> SavePictureIn(const std::string& folder, const std::tm& when, const screen::Bitmap& picture,
-                                         std::string* error) {
+// Writes every byte to fd; false with errno set on a failure.
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(std::size_t(n));
+  }
+  return true;
+}
+
+std::optional<std::string> SavePngIn(const std::string& folder, const std::tm& when, std::string_view png,
+                                     std::string* error) {
   for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
     const std::string path = (std::filesystem::path(folder) / PictureFileName(when, attempt)).string();
     // Made exclusively before anything is written, so that two pictures
@@ -190,20 +203,13 @@ std::optional<std::string> SavePictureIn(const std::string& folder, const std::t
       return std::nullopt;
     }
     // The picture goes into the very file made here, never through its
-    // name again.
-    std::FILE* file = fdopen(fd, "wb");
-    if (file == nullptr) {
-      *error = path + ": " + std::strerror(errno);
-      close(fd);
-      unlink(path.c_str());
-      return std::nullopt;
-    }
-    std::string why;
-    const bool written = io::WritePng(file, picture, &why);
-    const bool closed = std::fclose(file) == 0;
+    // name again, and counts as saved only once it is on the disk.
+    const bool written = WriteAll(fd, png) && (fsync(fd) == 0 || errno == EINVAL);
+    const int write_errno = errno;
+    const bool closed = close(fd) == 0;
     if (!written || !closed) {
+      *error = path + ": " + std::strerror(written ? errno : write_errno);
       unlink(path.c_str());
-      *error = path + ": " + (written ? std::string(std::strerror(errno)) : why);
       return std::nullopt;
     }
     return path;
@@ -213,7 +219,15 @@ std::optional<std::string> SavePictureIn(const std::string& folder, const std::t
   return std::nullopt;
 }
 
-std::optional<std::string> SavePicture(const screen::Bitmap& picture, std::string* error) {
+std::optional<std::string> SavePictureIn(const std::string& folder, const std::tm& when, const screen::Bitmap& picture,
+                                         std::string* error) {
+  const std::optional<std::string> png = io::EncodePng(picture, std::nullopt, error);
+  if (!png) return std::nullopt;
+  return SavePngIn(folder, when, *png, error);
+}
+
+std::optional<SavedPicture> SavePicture(const screen::Bitmap& picture, const screen::KeyLog& typed,
+                                        std::string* error) {
   const std::string home = HomeFolder();
   if (home.empty()) {
     *error = "no home folder: HOME is not set";
@@ -225,7 +239,13 @@ std::optional<std::string> SavePicture(const screen::Bitmap& picture, std::strin
     *error = "the local time is not known";
     return std::nullopt;
   }
-  return SavePictureIn(PicturesFolder(home, std::getenv("XDG_CONFIG_HOME")), local, picture, error);
+  SavedPicture saved;
+  const std::optional<std::string> png = io::EncodePngWithKeys(picture, typed, &saved.keys_left_out, error);
+  if (!png) return std::nullopt;
+  std::optional<std::string> path = SavePngIn(PicturesFolder(home, std::getenv("XDG_CONFIG_HOME")), local, *png, error);
+  if (!path) return std::nullopt;
+  saved.path = std::move(*path);
+  return saved;
 }
 
 }  // namespace app

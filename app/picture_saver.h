@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "screen/bitmap.h"
+#include "screen/key_log.h"
 
 namespace app {
 
@@ -23,15 +24,27 @@ std::string PicturesFolder(const std::string& home, const char* xdg_config_home)
 // gaikaku-YYYYMMDD-HHMMSS.png for the first, then -2, -3, ... before ".png".
 std::string PictureFileName(const std::tm& when, int attempt);
 
-// Writes the picture as a PNG in folder under the first name of when that no
-// file has. An existing file is never replaced, not even by a file made at the
+// Writes the PNG file png in folder under the first name of when that no file
+// has. An existing file is never replaced, not even by a file made at the
 // same moment by another program. Returns the path, or nothing with the reason
 // in *error (and no file left behind).
+std::optional<std::string> SavePngIn(const std::string& folder, const std::tm& when, std::string_view png,
+                                     std::string* error);
+
+// SavePngIn for the picture as a PNG without keys.
 std::optional<std::string> SavePictureIn(const std::string& folder, const std::tm& when, const screen::Bitmap& picture,
                                          std::string* error);
 
-// What F12 does: saves the picture in the pictures folder of this process's
-// environment, named after the local time now.
-std::optional<std::string> SavePicture(const screen::Bitmap& picture, std::string* error);
+// A picture F12 saved: where, and why it carries no keys when it does not.
+struct SavedPicture {
+  std::string path;
+  std::string keys_left_out;  // empty when the picture carries its keys
+};
+
+// What F12 does: saves the picture, carrying typed, the keys that drew it
+// (gaikaku-replay draws it again from the file), in the pictures folder of
+// this process's environment, named after the local time now.
+std::optional<SavedPicture> SavePicture(const screen::Bitmap& picture, const screen::KeyLog& typed,
+                                        std::string* error);
 
 }  // namespace app

@@ -1,18 +1,23 @@
 #include "app/replay_app.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <exception>
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "hosts/headless/headless_host.h"
+#include "io/byte_input.h"
 #include "io/key_script.h"
+#include "io/output_file.h"
+#include "io/png_chunks.h"
 #include "io/png_writer.h"
+#include "io/printable.h"
 #include "io/trace_writer.h"
 #include "lesson/lesson.h"
 #include "screen/runtime.h"
@@ -23,124 +28,290 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: gaikaku-replay [--trace] [--png FILE] [--text FILE] SCRIPT\n"
-    "Runs the exterior-angle lesson without a window, typing the keys of SCRIPT\n"
-    "(a file, or - for standard input).\n"
+    "       gaikaku-replay --list-keys SCRIPT\n"
+    "Runs the exterior-angle lesson without a window, typing the keys of SCRIPT:\n"
+    "a key script, a PNG saved by gaikaku (it carries its keys), or - for\n"
+    "standard input.\n"
     "  --trace       print every screen operation on standard output\n"
-    "  --png FILE    write the final screen as a 640 x 400 PNG\n"
+    "  --png FILE    write the final screen as a 640 x 400 PNG, with its keys\n"
     "  --text FILE   write the final text layer as 25 lines of UTF-8\n"
-    "  --help        show this help\n"
-    "  --version     show the version\n"
+    "  --list-keys   print the keys of SCRIPT one a line, as the trace names them\n"
+    "  --help, --version\n"
     "Script: keys separated by white space, # starts a comment;\n"
     "  enter up down left right esc space bs tab, \"text\" types its characters,\n"
     "  KEY*N repeats a key N times (up*50, \"9\"*3).\n"
     "Exit status: 0 the lesson ended, 3 the script ran out first, 2 bad arguments\n"
     "or script, 1 an output could not be written.\n";
 
+constexpr const char* kStandardInput = "-";
+
 struct Options {
   bool trace = false;
+  bool list_keys = false;
   std::string png;
   std::string text;
   std::string script;
 };
 
+// The one line a bad command line gets, and where the usage is.
+int BadArguments(const std::string& what) {
+  std::fprintf(stderr, "gaikaku-replay: %s (see gaikaku-replay --help)\n", what.c_str());
+  return 2;
+}
+
 // Returns the options, or an exit status when the program must stop here.
 std::optional<Options> ParseArguments(int argc, char** argv, int* status) {
   Options o;
-  bool have_script = false;
+  bool have_script = false, options_end = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help") {
+    const bool is_option = !options_end && arg.size() > 1 && arg[0] == '-';
+    if (is_option && arg == "--help") {
       std::fputs(kUsage, stdout);
       *status = 0;
       return std::nullopt;
     }
-    if (arg == "--version") {
+    if (is_option && arg == "--version") {
       std::printf("gaikaku-replay %s\n", GAIKAKU_VERSION);
       *status = 0;
       return std::nullopt;
     }
-    if (arg == "--trace") {
+    if (is_option && arg == "--") {
+      options_end = true;
+    } else if (is_option && arg == "--trace") {
       o.trace = true;
-    } else if ((arg == "--png" || arg == "--text") && i + 1 < argc) {
+    } else if (is_option && arg == "--list-keys") {
+      o.list_keys = true;
+    } else if (is_option && (arg == "--png" || arg == "--text")) {
+      if (i + 1 == argc) {
+        *status = BadArguments(arg + " needs a file name");
+        return std::nullopt;
+      }
       (arg == "--png" ? o.png : o.text) = argv[++i];
-    } else if ((arg == "-" || arg.empty() || arg[0] != '-') && !have_script) {
+    } else if (is_option) {
+      *status = BadArguments("unknown option '" + io::Printable(arg, io::kShownCharacters) + "'");
+      return std::nullopt;
+    } else if (have_script) {
+      *status = BadArguments("unexpected argument '" + io::Printable(arg, io::kShownCharacters) +
+                             "': one script only");
+      return std::nullopt;
+    } else {
       o.script = arg;
       have_script = true;
-    } else {
-      std::fprintf(stderr, "gaikaku-replay: unexpected argument '%s'\n%s", arg.c_str(), kUsage);
-      *status = 2;
-      return std::nullopt;
     }
   }
   if (!have_script) {
-    std::fprintf(stderr, "gaikaku-replay: no script given\n%s", kUsage);
-    *status = 2;
+    *status = BadArguments("no script given");
+    return std::nullopt;
+  }
+  if (o.list_keys && (o.trace || !o.png.empty() || !o.text.empty())) {
+    *status = BadArguments("--list-keys goes with no other option");
     return std::nullopt;
   }
   return o;
 }
 
-std::optional<std::string> ReadAll(const std::string& path) {
-  if (path == "-") {
-    return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+// A file descriptor closed when it goes; standard input stays open.
+class OpenFile {
+ public:
+  explicit OpenFile(int fd) : fd_(fd) {}
+  ~OpenFile() {
+    if (fd_ > STDERR_FILENO) close(fd_);
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return buffer.str();
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// A script ready to give its keys, and how messages name it.
+struct Script {
+  std::unique_ptr<OpenFile> file;
+  std::unique_ptr<io::KeyScript> keys;
+  std::string name;
+  bool from_picture = false;
+};
+
+// Says why the script ended before its end.
+void ReportScriptError(const Script& script, const io::ScriptError& error) {
+  if (error.kind == io::ScriptError::Kind::kRead) {
+    std::fprintf(stderr, "gaikaku-replay: cannot read %s: %s\n", script.name.c_str(), error.message.c_str());
+  } else if (script.from_picture) {
+    std::fprintf(stderr, "gaikaku-replay: %s: in its keys at %d:%d: %s\n", script.name.c_str(), error.line,
+                 error.column, error.message.c_str());
+  } else {
+    std::fprintf(stderr, "gaikaku-replay: %s:%d:%d: %s\n", script.name.c_str(), error.line, error.column,
+                 error.message.c_str());
+  }
+}
+
+// The keys of a saved picture, read and checked whole: a picture is small,
+// and its keys are refused before anything runs.
+bool ReadPicture(Script& script, std::string head, io::ByteInput& rest) {
+  std::string why;
+  std::optional<std::string> bytes = io::ReadAtMost(rest, io::kMaxPictureFileBytes - head.size(), &why);
+  if (!bytes) {
+    std::fprintf(stderr, "gaikaku-replay: cannot read %s: %s\n", script.name.c_str(), why.c_str());
+    return false;
+  }
+  const std::optional<std::string> text = io::KeysOfPng(head + *bytes, &why);
+  if (!text) {
+    std::fprintf(stderr, "gaikaku-replay: %s: %s\n", script.name.c_str(), why.c_str());
+    return false;
+  }
+  io::ScriptError error;
+  std::optional<io::KeyScript> keys = io::KeyScript::Parse(*text, &error);
+  if (!keys) {
+    ReportScriptError(script, error);
+    return false;
+  }
+  script.keys = std::make_unique<io::KeyScript>(std::move(*keys));
+  return true;
+}
+
+// Opens the script: a saved picture when it starts as a PNG file does, else
+// a key script read as its keys are wanted. Nothing, after the message, when
+// it cannot be read.
+std::optional<Script> OpenScript(const std::string& path) {
+  Script script;
+  script.from_picture = false;
+  script.name = path == kStandardInput ? "standard input" : io::Printable(path);
+  const int fd = path == kStandardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    std::fprintf(stderr, "gaikaku-replay: cannot read %s: %s\n", script.name.c_str(), std::strerror(errno));
+    return std::nullopt;
+  }
+  script.file = std::make_unique<OpenFile>(fd);
+  auto input = std::make_unique<io::DescriptorInput>(fd);
+
+  // The first bytes say which it is; a pipe may give them a few at a time.
+  const std::size_t signature = 8;
+  std::string head;
+  while (head.size() < signature) {
+    char block[signature];
+    std::string why;
+    const std::optional<std::size_t> n = input->Read(block, signature - head.size(), &why);
+    if (!n) {
+      std::fprintf(stderr, "gaikaku-replay: cannot read %s: %s\n", script.name.c_str(), why.c_str());
+      return std::nullopt;
+    }
+    if (*n == 0) break;
+    head.append(block, *n);
+  }
+  if (io::StartsWithPngSignature(head)) {
+    script.from_picture = true;
+    if (!ReadPicture(script, std::move(head), *input)) return std::nullopt;
+    return script;
+  }
+  script.keys = std::make_unique<io::KeyScript>(std::make_unique<io::JoinedInput>(std::move(head), std::move(input)));
+  return script;
+}
+
+// Gives the keys of a script until the trace can no longer be written: a run
+// whose trace is lost stops at the next key it waits for.
+class UntilTraceFails : public screen::KeySource {
+ public:
+  UntilTraceFails(screen::KeySource& keys, const io::TraceWriter& trace) : keys_(keys), trace_(trace) {}
+  std::optional<screen::Key> Next() override {
+    if (trace_.failed()) return std::nullopt;
+    return keys_.Next();
+  }
+
+ private:
+  screen::KeySource& keys_;
+  const io::TraceWriter& trace_;
+};
+
+// --list-keys: the keys one a line, as the trace names them.
+int ListKeys(Script& script) {
+  io::TraceWriter out(STDOUT_FILENO);
+  while (const std::optional<screen::Key> key = script.keys->Next()) {
+    out.Line(screen::KeyName(key->text()));
+    if (out.failed()) break;
+  }
+  out.Flush();
+  if (const std::optional<io::ScriptError>& error = script.keys->error()) {
+    ReportScriptError(script, *error);
+    return 2;
+  }
+  if (out.failed()) {
+    std::fprintf(stderr, "gaikaku-replay: cannot write the keys: %s\n", out.error().c_str());
+    return 1;
+  }
+  return 0;
+}
+
+bool WriteOutput(const std::string& path, std::string_view bytes) {
+  std::string why;
+  if (io::WriteOutputFile(path, bytes, &why)) return true;
+  std::fprintf(stderr, "gaikaku-replay: cannot write %s: %s\n", io::Printable(path).c_str(), why.c_str());
+  return false;
+}
+
+// The final screen as a PNG carrying the keys that drew it.
+bool WritePicture(const std::string& path, const screen::Runtime& runtime) {
+  screen::Bitmap picture(screen::kScreenWidth, screen::kScreenHeight);
+  runtime.Compose(picture);
+  std::string left_out, why;
+  const std::optional<std::string> png = io::EncodePngWithKeys(picture, runtime.typed(), &left_out, &why);
+  if (png && !left_out.empty()) {
+    std::fprintf(stderr, "gaikaku-replay: note: %s is written without its keys: %s\n", io::Printable(path).c_str(),
+                 left_out.c_str());
+  }
+  if (!png) {
+    std::fprintf(stderr, "gaikaku-replay: cannot write %s: %s\n", io::Printable(path).c_str(), why.c_str());
+    return false;
+  }
+  return WriteOutput(path, *png);
 }
 
 bool WriteText(const std::string& path, const screen::TextLayer& text) {
-  std::ofstream out(path, std::ios::binary);
-  for (int row = 0; row < screen::kTextRows; ++row) out << text.RowUtf8(row) << '\n';
-  out.close();
-  return bool(out);
+  std::string rows;
+  for (int row = 0; row < screen::kTextRows; ++row) {
+    rows += text.RowUtf8(row);
+    rows += '\n';
+  }
+  return WriteOutput(path, rows);
 }
 
 }  // namespace
 
 int ReplayMain(int argc, char** argv) {
+  // Past a file size limit a write fails and says so, rather than killing
+  // the program halfway through a file.
+  std::signal(SIGXFSZ, SIG_IGN);
+
   int status = 0;
   const std::optional<Options> options = ParseArguments(argc, argv, &status);
   if (!options) return status;
+  std::optional<Script> script = OpenScript(options->script);
+  if (!script) return 2;
+  if (options->list_keys) return ListKeys(*script);
 
-  const std::optional<std::string> source = ReadAll(options->script);
-  if (!source) {
-    std::fprintf(stderr, "gaikaku-replay: cannot read %s: %s\n", options->script.c_str(), std::strerror(errno));
-    return 2;
-  }
-  io::ScriptError error;
-  std::optional<io::KeyScript> script = io::KeyScript::Parse(*source, &error);
-  if (!script) {
-    std::fprintf(stderr, "gaikaku-replay: %s:%d:%d: %s\n", options->script.c_str(), error.line, error.column,
-                 error.message.c_str());
-    return 2;
-  }
-
-  headless::HeadlessHost host(*script);
+  io::TraceWriter tracer(STDOUT_FILENO);
+  UntilTraceFails keys(*script->keys, tracer);
+  headless::HeadlessHost host(keys);
   screen::Runtime runtime(host);
-  io::TraceWriter tracer(stdout);
   if (options->trace) runtime.SetTracer(&tracer);
   lesson::Lesson lesson(runtime);
   runtime.Run([&] { lesson.RunLesson(); });
-  status = host.used_up() ? 3 : 0;
-  std::fflush(stdout);
+  tracer.Flush();
 
-  if (!options->png.empty()) {
-    screen::Bitmap picture(screen::kScreenWidth, screen::kScreenHeight);
-    runtime.Compose(picture);
-    std::string why;
-    if (!io::WritePng(options->png, picture, &why)) {
-      std::fprintf(stderr, "gaikaku-replay: cannot write %s: %s\n", options->png.c_str(), why.c_str());
-      status = 1;
-    }
+  // The lesson has run up to the bad token; the trace shows how far, and no
+  // other output is written, since it would not show what the script says.
+  if (const std::optional<io::ScriptError>& error = script->keys->error()) {
+    ReportScriptError(*script, *error);
+    return 2;
   }
-  if (!options->text.empty() && !WriteText(options->text, runtime.text())) {
-    std::fprintf(stderr, "gaikaku-replay: cannot write %s\n", options->text.c_str());
-    status = 1;
+  if (tracer.failed()) {
+    std::fprintf(stderr, "gaikaku-replay: cannot write the trace: %s\n", tracer.error().c_str());
+    return 1;
   }
+  status = host.used_up() ? 3 : 0;
+  if (!options->png.empty() && !WritePicture(options->png, runtime)) status = 1;
+  if (!options->text.empty() && !WriteText(options->text, runtime.text())) status = 1;
   return status;
 }
 

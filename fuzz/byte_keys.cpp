@@ -37,12 +37,11 @@ Key NamedKey(uint8_t op) {
   return Key::FromCode(kCodes[op & 0x0F]);
 }
 
-// The script form of a key, or nothing when a script cannot type it. The
-// names and the quoting are the trace's, which the script reader takes back.
+// The script form of a key, or nothing when a script cannot type it: the
+// key's word, else the trace's quoting, which the script reader takes back.
 std::optional<std::string> ScriptToken(Key key) {
-  if (key == Key::Byte(' ')) return "space";
+  if (const screen::KeyWord* word = screen::WordOfKey(key.text())) return std::string(word->word);
   const std::string name = screen::KeyName(key.text());
-  if (name.front() != '"') return name;
   // A text token types code page 932 characters from 0x20 up: the key must be
   // one whole character that reads back to itself.
   const uint16_t code = key.code();

@@ -2,24 +2,18 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
+
+#include "io/output_file.h"
+#include "io/png_chunks.h"
+#include "io/script_writer.h"
+#include "screen/palette.h"
 
 namespace io {
 
 namespace {
-
-std::vector<uint8_t> ExpandToRgb(const screen::Bitmap& picture) {
-  std::vector<uint8_t> rgb(std::size_t(picture.width()) * picture.height() * 3);
-  const std::vector<uint8_t>& indices = picture.indices();
-  for (std::size_t i = 0; i < indices.size(); ++i) {
-    const screen::Rgb c = screen::kPalette[indices[i] & 15];
-    rgb[3 * i] = c.r;
-    rgb[3 * i + 1] = c.g;
-    rgb[3 * i + 2] = c.b;
-  }
-  return rgb;
-}
 
 png_image ImageFor(const screen::Bitmap& picture) {
   png_image image;
@@ -31,26 +25,53 @@ png_image ImageFor(const screen::Bitmap& picture) {
   return image;
 }
 
-// Finishes a write: true on success, else the reason in *error.
-bool Finish(int written, png_image& image, std::string* error) {
-  if (written != 0) return true;
-  if (error != nullptr) *error = image.message;
-  png_image_free(&image);
-  return false;
-}
-
 }  // namespace
 
-bool WritePng(const std::string& path, const screen::Bitmap& picture, std::string* error) {
-  const std::vector<uint8_t> rgb = ExpandToRgb(picture);
+std::optional<std::string> EncodePng(const screen::Bitmap& picture, std::optional<std::string_view> keys_script,
+                                     std::string* error) {
+  if (picture.width() <= 0 || picture.height() <= 0) {
+    *error = "a picture without pixels";
+    return std::nullopt;
+  }
+  const std::vector<uint8_t> rgb = screen::ExpandRgb(picture);
   png_image image = ImageFor(picture);
-  return Finish(png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr), image, error);
+  std::string png(PNG_IMAGE_PNG_SIZE_MAX(image), '\0');
+  png_alloc_size_t size = png.size();
+  if (png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr) == 0) {
+    *error = image.message;
+    png_image_free(&image);
+    return std::nullopt;
+  }
+  png.resize(size);
+  if (!keys_script) return png;
+  return WithKeysChunk(png, *keys_script, error);
+}
+
+std::optional<std::string> EncodePngWithKeys(const screen::Bitmap& picture, const screen::KeyLog& typed,
+                                             std::string* left_out, std::string* error) {
+  left_out->clear();
+  const std::optional<std::string> keys = ScriptOfKeys(typed, left_out);
+  if (keys) {
+    std::optional<std::string> png = EncodePng(picture, *keys, left_out);
+    if (png) return png;
+  }
+  // Without its keys a picture is still the picture.
+  return EncodePng(picture, std::nullopt, error);
+}
+
+bool WritePng(const std::string& path, const screen::Bitmap& picture, std::string* error) {
+  const std::optional<std::string> png = EncodePng(picture, std::nullopt, error);
+  return png && WriteOutputFile(path, *png, error);
 }
 
 bool WritePng(std::FILE* file, const screen::Bitmap& picture, std::string* error) {
-  const std::vector<uint8_t> rgb = ExpandToRgb(picture);
-  png_image image = ImageFor(picture);
-  return Finish(png_image_write_to_stdio(&image, file, 0, rgb.data(), 0, nullptr), image, error);
+  const std::optional<std::string> png = EncodePng(picture, std::nullopt, error);
+  if (!png) return false;
+  if (std::fwrite(png->data(), 1, png->size(), file) != png->size() || std::fflush(file) != 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace io

@@ -52,27 +52,29 @@ TEST(GaikakuArguments, StatusAndOutputs) {
   GTEST_SKIP() << "the window program is not built (GAIKAKU_WINDOW is off)";
 #else
   const std::string usage = "Usage: gaikaku [--help | --version]\n";
+  // A bad argument gets one line that names it, not the usage.
   struct Case {
     const char* args;
     int status;
     bool usage_on_stdout;
-    bool usage_on_stderr;
+    const char* error_line;
   };
   const Case cases[] = {
-      {"--help", 0, true, false},
-      {"--bogus", 2, false, true},
-      {"--help --version", 2, false, true},
-      {"--version extra", 2, false, true},
-      {"''", 2, false, true},
-      {"-", 2, false, true},
-      {"-h", 2, false, true},
-      {"--HELP", 2, false, true},
+      {"--help", 0, true, ""},
+      {"--bogus", 2, false, "gaikaku: unknown option '--bogus' (see gaikaku --help)\n"},
+      {"--help --version", 2, false, "gaikaku: unexpected argument '--version' (see gaikaku --help)\n"},
+      {"--version extra", 2, false, "gaikaku: unexpected argument 'extra' (see gaikaku --help)\n"},
+      {"''", 2, false, "gaikaku: unexpected argument '' (see gaikaku --help)\n"},
+      {"-", 2, false, "gaikaku: unexpected argument '-' (see gaikaku --help)\n"},
+      {"-h", 2, false, "gaikaku: unknown option '-h' (see gaikaku --help)\n"},
+      {"--HELP", 2, false, "gaikaku: unknown option '--HELP' (see gaikaku --help)\n"},
+      {"\"$(printf 'x\\033]0;t\\007')\"", 2, false, "gaikaku: unexpected argument 'x\\x1b]0;t\\x07' (see gaikaku --help)\n"},
   };
   for (const Case& c : cases) {
     const Result r = RunGaikaku(c.args);
     EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
     EXPECT_EQ(r.out.rfind(usage, 0) == 0, c.usage_on_stdout) << c.args << "\n" << r.out;
-    EXPECT_EQ(r.err.rfind(usage, 0) == 0, c.usage_on_stderr) << c.args << "\n" << r.err;
+    EXPECT_EQ(r.err, c.error_line) << c.args;
     if (c.usage_on_stdout) {
       EXPECT_TRUE(r.err.empty()) << c.args << "\n" << r.err;
     } else {
