@@ -1,0 +1,143 @@
+#include "hosts/web/web_host.h"
+
+#include <emscripten.h>
+
+#include "hosts/web/png_encoder.h"
+#include "io/png_chunks.h"
+#include "io/script_writer.h"
+#include "screen/color.h"
+#include "screen/cp932.h"
+
+namespace web {
+
+// The page's side of the host lives in page.js as the object GaikakuPage;
+// these are the only calls between the two.
+EM_JS(int, PageNextInput, (), { return GaikakuPage.nextInput(); });
+EM_ASYNC_JS(void, PageWaitForInput, (), { await GaikakuPage.waitForInput(); });
+EM_ASYNC_JS(void, PageYield, (), { await GaikakuPage.yieldSlice(); });
+EM_JS(void, PagePresent, (const uint8_t* rgba, int x, int y, int w, int h),
+      { GaikakuPage.present(HEAPU8, rgba, x, y, w, h); });
+EM_JS(void, PageSetTextInput, (int on), { GaikakuPage.setTextInput(on != 0); });
+EM_JS(void, PageBeep, (), { GaikakuPage.beep(); });
+EM_JS(void, PageSavePicture, (const uint8_t* png, int size), { GaikakuPage.savePicture(HEAPU8.slice(png, png + size)); });
+EM_JS(void, PageEnded, (), { GaikakuPage.ended(); });
+EM_JS(void, PageFault, (const char* message), { GaikakuPage.fault(UTF8ToString(message)); });
+
+namespace {
+
+using screen::kScreenHeight;
+using screen::kScreenWidth;
+
+// How long a busy lesson runs before the browser gets its turn to draw and
+// to deliver events; well within one display frame.
+constexpr double kSliceMs = 10.0;
+constexpr int kBytesPerPixel = 4;
+
+}  // namespace
+
+PageInput DecodePageInput(int32_t packed) {
+  const auto kind = InputKind(packed >> kInputKindShift);
+  const uint32_t value = uint32_t(packed) & ((1u << kInputKindShift) - 1);
+  switch (kind) {
+    case InputKind::kKey:
+      return {kind, value < 0x100 ? screen::Key::Byte(uint8_t(value)) : screen::Key()};
+    case InputKind::kText: {
+      // Control characters are no typing, and a character that code page 932
+      // has no code for cannot reach the lesson, as in the window.
+      const auto cp = char32_t(value);
+      if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return {kind, {}};
+      const std::optional<uint16_t> code = screen::UnicodeToCp932(cp);
+      return {kind, code ? screen::Key::FromCode(*code) : screen::Key()};
+    }
+    case InputKind::kPicture:
+      return {kind, {}};
+  }
+  return {InputKind::kKey, {}};
+}
+
+WebHost::WebHost() : rgba_(std::size_t(kScreenWidth) * kScreenHeight * kBytesPerPixel, 0) {
+  for (std::size_t i = 3; i < rgba_.size(); i += kBytesPerPixel) rgba_[i] = 0xFF;
+  dirty_ = screen::kScreenRect;
+  slice_start_ms_ = emscripten_get_now();
+}
+
+void WebHost::TakeQueued(screen::InputSink& input) {
+  // One input at a time, when the lesson has taken the one before: the
+  // lesson services the host only when it has no key, so a thousand keys
+  // handed over at once would be worked through without the page ever
+  // getting its turn.
+  while (!input.pending()) {
+    const int32_t packed = PageNextInput();
+    if (packed < 0) return;
+    const PageInput in = DecodePageInput(packed);
+    if (in.kind == InputKind::kPicture) {
+      input.RequestPicture();
+    } else {
+      input.PushKey(in.key);  // an empty key is dropped by the queue
+    }
+  }
+}
+
+screen::HostState WebHost::Service(screen::Wait wait, screen::InputSink& input) {
+  TakeQueued(input);
+  if (wait == screen::Wait::kForKey && !input.pending()) {
+    Present();
+    PageWaitForInput();
+    TakeQueued(input);
+    slice_start_ms_ = emscripten_get_now();
+  } else if (emscripten_get_now() - slice_start_ms_ >= kSliceMs) {
+    Present();
+    PageYield();
+    TakeQueued(input);
+    slice_start_ms_ = emscripten_get_now();
+  }
+  // The page never stops the program: closing the tab ends it with the page.
+  return screen::HostState::kRunning;
+}
+
+void WebHost::SetTextInput(screen::TextInput mode) { PageSetTextInput(mode == screen::TextInput::kOn ? 1 : 0); }
+
+void WebHost::ShowFrame(const screen::Bitmap& frame, screen::Rect changed) {
+  for (int y = changed.y; y < changed.bottom(); ++y) {
+    for (int x = changed.x; x < changed.right(); ++x) {
+      const screen::Rgb c = screen::kPalette[frame.At(x, y) & 15];
+      uint8_t* out = &rgba_[(std::size_t(y) * kScreenWidth + std::size_t(x)) * kBytesPerPixel];
+      out[0] = c.r;
+      out[1] = c.g;
+      out[2] = c.b;
+    }
+  }
+  dirty_ = dirty_.United(changed);
+}
+
+void WebHost::Present() {
+  if (dirty_.empty()) return;
+  PagePresent(rgba_.data(), dirty_.x, dirty_.y, dirty_.w, dirty_.h);
+  dirty_ = {};
+}
+
+void WebHost::Beep() { PageBeep(); }
+
+void WebHost::TakePicture(const screen::Bitmap& picture, const screen::KeyLog& typed) {
+  std::string png = EncodePng(picture);
+  // The picture carries the keys that drew it, so that the page (or the
+  // window program) can draw it again. Without them (a log too long to be
+  // complete) it is still the picture.
+  std::string why;
+  if (const std::optional<std::string> script = io::ScriptOfKeys(typed, &why)) {
+    if (std::optional<std::string> with_keys = io::WithKeysChunk(png, *script, &why)) png = std::move(*with_keys);
+  }
+  PageSavePicture(reinterpret_cast<const uint8_t*>(png.data()), int(png.size()));
+}
+
+void WebHost::ShowEnded() {
+  Present();
+  PageEnded();
+}
+
+void WebHost::ShowFault(const char* message) {
+  Present();
+  PageFault(message);
+}
+
+}  // namespace web

@@ -1,0 +1,158 @@
+// The page's figures, measured in Debian's headless Chromium on this
+// machine (make measure-web): its size, its first frame from disk against a
+// minimal page that draws one frame, and 10,000 up-arrow presses against
+// the native replay typing the same keys.
+//
+//   GAIKAKU_PAGE=build-web/gaikaku.html GAIKAKU_REPLAY=.../gaikaku-replay node measure.mjs
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { gzipSync } from 'node:zlib';
+
+import { launchBrowser, pageUrl, waitUntilWaiting } from './support.mjs';
+
+const kRuns = 5;
+const kPresses = 10000;
+const kBurst = 200;
+const kFileLimit = 1 << 20;
+const kGzipLimit = 400 << 10;
+const kFirstFrameLimitMs = 300;
+const kFrameLimitMs = 50;
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const kib = (bytes) => `${(bytes / 1024).toFixed(1)} KiB`;
+const dir = mkdtempSync(join(tmpdir(), 'gaikaku-measure-'));
+
+// The reference page: a canvas of the same size filled black once, from
+// disk, with the time of that frame.
+const minimalPath = join(dir, 'minimal.html');
+writeFileSync(minimalPath, `<!DOCTYPE html><html><body style="margin:0;background:#000">
+<canvas id="c" width="640" height="400"></canvas><script>
+const c = document.getElementById('c').getContext('2d');
+c.fillStyle = '#000'; c.fillRect(0, 0, 640, 400);
+window.firstFrameMs = performance.now();
+</script></body></html>`);
+
+const html = readFileSync(process.env.GAIKAKU_PAGE);
+const gzipped = gzipSync(html, { level: 9 }).length;
+const rows = [];
+const failures = [];
+const row = (what, figure, limit, ok) => {
+  rows.push([what, figure, limit]);
+  if (!ok) failures.push(what);
+};
+row('gaikaku.html', kib(html.length), `at most ${kib(kFileLimit)}`, html.length <= kFileLimit);
+row('gaikaku.html, gzip -9', kib(gzipped), `at most ${kib(kGzipLimit)}`, gzipped <= kGzipLimit);
+
+const browser = await launchBrowser();
+try {
+  // First frame: performance.now() at the first frame drawn, which counts
+  // from the start of the navigation, the file read from disk included.
+  const page = [];
+  const minimal = [];
+  for (let run = 0; run < kRuns; run++) {
+    for (const [url, into, read] of [
+      [pageUrl(), page, () => GaikakuPage.stats.firstFrameMs],
+      [pathToFileURL(minimalPath).href, minimal, () => window.firstFrameMs],
+    ]) {
+      const context = await browser.newContext();
+      const tab = await context.newPage();
+      await tab.goto(url);
+      await tab.waitForFunction(read);
+      into.push(await tab.evaluate(read));
+      await context.close();
+    }
+  }
+  const first = median(page);
+  const reference = median(minimal);
+  row('first frame after the start of loading', `${first.toFixed(1)} ms (minimal page ${reference.toFixed(1)} ms, ` +
+    `ratio ${(first / reference).toFixed(2)})`, `at most ${kFirstFrameLimitMs} ms`, first <= kFirstFrameLimitMs);
+
+  // 10,000 presses dispatched to the page as fast as it takes them, then
+  // the time until the lesson waits again, and the longest frame meanwhile
+  // (from one animation frame to the next).
+  const perPress = [];
+  const longest = [];
+  const longTasks = [];
+  for (let run = 0; run < kRuns; run++) {
+    const context = await browser.newContext({ viewport: { width: 1400, height: 1000 } });
+    const tab = await context.newPage();
+    await tab.goto(pageUrl());
+    await waitUntilWaiting(tab);
+    for (const key of ['Space', '1', 'Enter']) {
+      await tab.keyboard.press(key);
+      await waitUntilWaiting(tab);
+    }
+    const result = await tab.evaluate(async ([presses, burstSize]) => {
+      const frames = [];
+      let tasks = 0;
+      const observer = new PerformanceObserver((list) => {
+        tasks += list.getEntries().length;
+      });
+      observer.observe({ type: 'longtask' });
+      let watching = true;
+      const watch = (t) => {
+        frames.push(t);
+        if (watching) requestAnimationFrame(watch);
+      };
+      requestAnimationFrame(watch);
+      await new Promise((r) => requestAnimationFrame(r));
+      // In bursts, each a task of its own, as a browser delivers a fast
+      // stream of key events.
+      const start = performance.now();
+      await new Promise((done) => {
+        let sent = 0;
+        const burst = () => {
+          for (const end = Math.min(presses, sent + burstSize); sent < end; sent++) {
+            document.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowUp', code: 'ArrowUp', bubbles: true }));
+          }
+          if (sent < presses) setTimeout(burst, 0);
+          else done();
+        };
+        burst();
+      });
+      await new Promise((resolve) => {
+        const check = () => (document.body.dataset.state === 'waiting' ? resolve() : setTimeout(check, 0));
+        check();
+      });
+      const end = performance.now();
+      watching = false;
+      await new Promise((r) => requestAnimationFrame(r));
+      observer.disconnect();
+      let gap = 0;
+      for (let i = 1; i < frames.length; i++) gap = Math.max(gap, frames[i] - frames[i - 1]);
+      return { total: end - start, gap, tasks, taken: GaikakuPage.stats.taken };
+    }, [kPresses, kBurst]);
+    perPress.push((result.total * 1000) / kPresses);
+    longest.push(result.gap);
+    longTasks.push(result.tasks);
+    await context.close();
+  }
+
+  // The native replay typing the same keys, for the ratio.
+  const scriptPath = join(dir, 'presses.keys');
+  writeFileSync(scriptPath, `space "1" enter up*${kPresses}\n`);
+  const native = [];
+  for (let run = 0; run < kRuns; run++) {
+    const start = process.hrtime.bigint();
+    spawnSync(process.env.GAIKAKU_REPLAY, [scriptPath]);
+    native.push(Number(process.hrtime.bigint() - start) / 1e3 / kPresses);
+  }
+  const press = median(perPress);
+  row(`${kPresses} up-arrow presses, time a press`, `${press.toFixed(1)} µs (native replay process ` +
+    `${median(native).toFixed(2)} µs, ratio ${(press / median(native)).toFixed(1)})`, '', true);
+  const worst = Math.max(...longest);
+  row('longest frame while they are taken', `${worst.toFixed(1)} ms (tasks over 50 ms: ${Math.max(...longTasks)})`,
+    `at most ${kFrameLimitMs} ms`, worst <= kFrameLimitMs);
+} finally {
+  await browser.close();
+}
+
+console.log(`Figures of the page (median of ${kRuns} runs; headless Chromium, this machine):`);
+for (const [what, figure, limit] of rows) console.log(`  ${what}: ${figure}${limit ? `  [${limit}]` : ''}`);
+if (failures.length > 0) {
+  console.log(`Over the limit: ${failures.join(', ')}`);
+  process.exitCode = 1;
+}

@@ -1,0 +1,225 @@
+// The browser page in Debian's Chromium: the same lesson as the window,
+// pixel for pixel. Every step waits for the page to say that it waits for a
+// key with nothing queued; nothing here depends on how long anything takes.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import {
+  canvasRgb, decodePng, differingPixels, kHeight, kWidth, keyScriptsIn, keysOfPicture, keysOfScript, launchBrowser,
+  openPage, replayRgb, typeKeys, waitUntilWaiting,
+} from './support.mjs';
+
+const examples = process.env.GAIKAKU_EXAMPLES;
+
+let browser;
+before(async () => {
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+});
+
+// Opens the page, runs body on it and closes it; a script error on the page
+// fails the test.
+async function withPage(options, body) {
+  const { context, page, errors } = await openPage(browser, options);
+  try {
+    await body(page);
+    assert.deepEqual(errors, [], 'errors on the page');
+  } finally {
+    await context.close();
+  }
+}
+
+async function assertCanvasIs(page, script, what) {
+  assert.equal(differingPixels(await canvasRgb(page), replayRgb(script)), 0, `${what}: pixels differing from the replay`);
+}
+
+// Saves through the button (or Ctrl+S) and returns the downloaded file.
+async function savePicture(page, how) {
+  const download = page.waitForEvent('download');
+  if (how === 'button') await page.click('#save');
+  else await page.keyboard.press('Control+S');
+  const file = await download;
+  assert.match(file.suggestedFilename(), /^gaikaku-\d{8}-\d{6}\.png$/);
+  return readFileSync(await file.path());
+}
+
+const stats = (page) => page.evaluate(() => ({ ...GaikakuPage.stats }));
+
+describe('the example key scripts', () => {
+  for (const name of keyScriptsIn(examples)) {
+    test(`${name}: the canvas and the saved picture are the replay's`, async () => {
+      const script = readFileSync(join(examples, name), 'utf8');
+      await withPage({}, async (page) => {
+        await typeKeys(page, keysOfScript(script));
+        await assertCanvasIs(page, script, 'canvas');
+        const replay = replayRgb(script);
+        for (const how of ['button', 'ctrl+s']) {
+          const png = await savePicture(page, how);
+          const picture = decodePng(png);
+          assert.equal(picture.width, kWidth);
+          assert.equal(picture.height, kHeight);
+          assert.equal(differingPixels(picture.rgb, replay), 0, `${how}: saved pixels differing from the replay`);
+          // The keys the picture carries draw it again.
+          const keys = keysOfPicture(png);
+          assert.ok(keys, 'the picture carries its keys');
+          assert.equal(differingPixels(replayRgb(keys), replay), 0, 'the carried keys draw another picture');
+        }
+        // Saving is no key of the lesson: the screen is as it was.
+        await waitUntilWaiting(page);
+        await assertCanvasIs(page, script, 'after saving');
+      });
+    });
+  }
+});
+
+describe('the angle prompt', () => {
+  test('full-width digits committed by an input method arrive as in the window', async () => {
+    await withPage({}, async (page) => {
+      await typeKeys(page, [' ']);
+      assert.equal((await stats(page)).textInput, true, 'the prompt wants text');
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'ime');
+      const cdp = await page.context().newCDPSession(page);
+      const before = (await stats(page)).queued;
+      // Composing: the input method shows "１２" and has not committed it.
+      await cdp.send('Input.imeSetComposition', { text: '１２', selectionStart: 2, selectionEnd: 2 });
+      await cdp.send('Input.imeSetComposition', { text: '１２０', selectionStart: 3, selectionEnd: 3 });
+      assert.equal((await stats(page)).queued, before, 'nothing reaches the lesson while composing');
+      await cdp.send('Input.insertText', { text: '１２０' });
+      await waitUntilWaiting(page);
+      assert.equal((await stats(page)).queued, before + 3, 'three characters committed');
+      await typeKeys(page, ['Enter', ...Array(20).fill('ArrowUp')]);
+      await assertCanvasIs(page, 'space "１２０" enter up*20', 'after １２０');
+      // Outside the prompt no text field has the focus: the input method
+      // cannot take the arrows.
+      assert.equal((await stats(page)).textInput, false);
+      assert.notEqual(await page.evaluate(() => document.activeElement.id), 'ime');
+    });
+  });
+
+  test('a bad angle is refused with a beep and the figure is kept', async () => {
+    await withPage({}, async (page) => {
+      const figure = ['Enter', ...'90', 'Enter', ...Array(30).fill('ArrowUp'), 'Enter'];
+      await typeKeys(page, [' ', ...figure.slice(1)]);
+      const beeps = (await stats(page)).beeps;
+      await typeKeys(page, [...'1-2', 'Enter']);
+      assert.equal((await stats(page)).beeps, beeps + 1, 'a line that is no number beeps');
+      await typeKeys(page, [...'200', 'Enter']);
+      const refused = 'space "90" enter up*30 enter "1-2" enter "200" enter';
+      await assertCanvasIs(page, refused, 'after the refused angles');
+      // The prompt is open again and takes a good angle.
+      await typeKeys(page, [...'45', 'Enter', 'ArrowUp']);
+      await assertCanvasIs(page, `${refused} "45" enter up`, 'after a good angle');
+    });
+  });
+});
+
+describe('the on-screen keys', () => {
+  test('touch keys type like the keyboard', async () => {
+    await withPage({ hasTouch: true, isMobile: false }, async (page) => {
+      const tap = async (key, times = 1) => {
+        for (let i = 0; i < times; i++) {
+          await page.tap(`#keys button[data-key="${key}"]`);
+          await waitUntilWaiting(page);
+        }
+      };
+      await tap('enter');
+      await tap('1');
+      await tap('2');
+      await tap('bs');
+      await tap('.');
+      await tap('5');
+      await tap('enter');
+      await tap('up', 12);
+      await tap('down', 2);
+      await tap('enter');
+      await tap('-');
+      await tap('0');
+      await tap('enter');
+      await assertCanvasIs(page, 'enter "12" bs ".5" enter up*12 down*2 enter "-0" enter', 'touch keys');
+      // The keys stand below the picture, never over it.
+      const [screen, panel] = await page.evaluate(() => [document.getElementById('screen'),
+        document.getElementById('panel')].map((e) => e.getBoundingClientRect().toJSON()));
+      assert.ok(screen.bottom <= panel.top, `the screen (bottom ${screen.bottom}) reaches the keys (${panel.top})`);
+    });
+  });
+});
+
+describe('the end of the program', () => {
+  for (const [what, script] of [
+    ['a negative angle', 'space "-1" enter'],
+    ['1 at the quit prompt', `${readFileSync(join(examples, 'square.keys'), 'utf8')}\n"1"`],
+  ]) {
+    test(`${what} ends it; the last screen stays and はじめから starts again`, async () => {
+      await withPage({}, async (page) => {
+        const keys = keysOfScript(script);
+        for (const key of keys.slice(0, -1)) await typeKeys(page, [key]);
+        await page.keyboard.press(keys.at(-1) === ' ' ? 'Space' : keys.at(-1));
+        await page.waitForFunction(() => document.body.dataset.state === 'ended');
+        await assertCanvasIs(page, script, 'the last screen');
+        assert.match(await page.textContent('#message'), /はじめから/);
+        assert.ok(await page.isVisible('#restart'));
+        // Keys after the end reach nothing.
+        await page.keyboard.press('Enter');
+        assert.equal(await page.evaluate(() => document.body.dataset.state), 'ended');
+        await page.click('#restart');
+        await waitUntilWaiting(page);
+        await assertCanvasIs(page, '', 'after はじめから');
+      });
+    });
+  }
+});
+
+describe('scaling', () => {
+  // The scale the page must choose: the largest whole number of device
+  // pixels a screen pixel can have with the screen above the panel.
+  async function checkScale(page, ratio) {
+    const { scale, rect, panelTop, innerWidth } = await page.evaluate(() => ({
+      scale: GaikakuPage.stats.scale,
+      rect: document.getElementById('screen').getBoundingClientRect().toJSON(),
+      panelTop: document.getElementById('panel').getBoundingClientRect().top,
+      innerWidth: window.innerWidth,
+    }));
+    const fits = (s) => kWidth * s <= innerWidth * ratio && kHeight * s <= panelTop * ratio;
+    assert.ok(scale >= 1 && fits(scale) && !fits(scale + 1), `scale ${scale} is not the largest that fits`);
+    assert.equal(rect.width * ratio, kWidth * scale, 'width in device pixels');
+    assert.equal(rect.height * ratio, kHeight * scale, 'height in device pixels');
+    // Layout keeps positions in 1/64 of a CSS pixel, and painting snaps them
+    // to the nearest device pixel: within a tenth of one is on it.
+    const onDevicePixel = (v) => Math.abs(v * ratio - Math.round(v * ratio)) < 0.1;
+    assert.ok(onDevicePixel(rect.left) && onDevicePixel(rect.top),
+      `the screen starts at ${rect.left * ratio}, ${rect.top * ratio} device pixels`);
+    return scale;
+  }
+
+  for (const ratio of [1, 2, 1.25]) {
+    test(`resizing keeps whole-number scaling (device pixel ratio ${ratio})`, async () => {
+      await withPage({ deviceScaleFactor: ratio }, async (page) => {
+        const seen = new Set();
+        for (const [width, height] of [[1400, 1000], [700, 560], [2000, 1400], [1300, 700], [3000, 2000]]) {
+          await page.setViewportSize({ width, height });
+          await page.waitForFunction(([w, h]) => window.innerWidth === w && window.innerHeight === h, [width, height]);
+          await page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
+          seen.add(await checkScale(page, ratio));
+        }
+        assert.ok(seen.size >= 3, `only the scales ${[...seen]} were tried`);
+      });
+    });
+  }
+
+  test('全画面 goes full screen through the Fullscreen API, still whole-number scaled', async () => {
+    await withPage({}, async (page) => {
+      await page.click('#fullscreen');
+      await page.waitForFunction(() => document.fullscreenElement !== null);
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
+      await checkScale(page, 1);
+      await page.keyboard.press('F11');
+      await page.waitForFunction(() => document.fullscreenElement === null);
+      // Neither reached the lesson.
+      await assertCanvasIs(page, '', 'after full screen');
+    });
+  });
+});
