@@ -79,9 +79,9 @@ mode_t NewFileMode() {
 // Writes bytes to a new file in folder and renames it to target; an old file
 // of that name, if given, lends its mode and owner.
 bool Replace(const std::string& target, const struct stat* old_file, std::string_view bytes, std::string* error) {
-  std::string folder = std::filesystem::path(target).parent_path().string();
-  if (folder.empty()) folder = ".";
-  std::string temporary = folder + "/" + kNewFileName;
+  const std::filesystem::path parent = std::filesystem::path(target).parent_path();
+  const std::string folder = parent.empty() ? std::string(".") : parent.string();
+  std::string temporary = (std::filesystem::path(folder) / kNewFileName).string();
   const int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return RefuseErrno(error, "cannot make a new file in " + folder);
   // From here on the new file is this program's own, and the only path it
