@@ -44,15 +44,37 @@ TEST(ParseNumber, RoundsOnceStraightToThirtyTwoBits) {
 }
 
 TEST(ParseNumber, RejectedForms) {
-  const char* cases[] = {
+  // Lines as they are typed. Each must be one a keyboard can type here: a
+  // case that cannot be encoded fails instead of being passed over.
+  const char* typed[] = {
       "", " ", "　", "abc", "nan", "NaN", "inf", "-inf", "infinity", "1e39", "-1e39", "3.5e38", "--5",
-      "+-5", "5-", "1e", "1e+", ".", "-.", "0x10", "1,5", "１２ａ", "1 2", "e5", "٣", "1..2", "1e5.5",
+      "+-5", "5-", "1e", "1e+", ".", "-.", "0x10", "1,5", "１２ａ", "1 2", "e5", "1..2", "1e5.5",
+      // Digits that are no digits here: circled, Roman, a kanji numeral, and
+      // a half-width katakana among digits.
+      "③", "Ⅲ", "三", "1ｳ",
+      // The second byte of ‘ (0x81 0x65) is the byte of 'e': read byte by
+      // byte, this would be 1e5.
+      "1‘5",
   };
-  for (const char* text : cases) {
+  for (const char* text : typed) {
     const std::optional<Cp932String> line = Cp932FromUtf8(text);
-    if (!line) continue;  // a character the keyboard could not have typed here
+    ASSERT_TRUE(line.has_value()) << text << " has no code page 932 form, so this case cannot run";
     EXPECT_FALSE(ParseNumber(*line).has_value()) << text;
   }
+  // Bytes that no text converts to, as a line could still hold them: a lead
+  // byte with nothing after it, and one before digits, which are no trail
+  // bytes (skipped, it would leave 50).
+  const std::string raw[] = {"12\x82", "\x82" "50", "5\x82" "0"};
+  for (const std::string& bytes : raw) {
+    EXPECT_FALSE(ParseNumber(Cp932String(bytes)).has_value()) << testing::PrintToString(bytes);
+  }
+}
+
+TEST(ParseNumber, ArabicIndicDigitsCannotBeTyped) {
+  // The keyboard turns typed text into keys through this table, which has no
+  // Arabic-Indic three: a typed ٣ is dropped before any line holds it, so it
+  // can never be taken for a 3.
+  EXPECT_FALSE(UnicodeToCp932(U'\u0663').has_value());
 }
 
 }  // namespace

@@ -1,40 +1,32 @@
-// What the window tests need from X that xdotool does not give: the close
-// button's message, and a stand-in window manager for full screen.
+// What the window tests need from X that xdotool does not give:
 //
-//   x11_helper close WINDOW   sends WM_DELETE_WINDOW, as a close button does
-//   x11_helper wm             manages windows until killed; prints "ready"
-//                             once it does
+//   x11_helper close WINDOW      sends WM_DELETE_WINDOW, as a close button does
+//   x11_helper wait-clock MS     returns once the X server's clock has moved on
+//                                by MS milliseconds from when it was called
 //
-// Xvfb runs no window manager, and without one a request for full screen goes
-// unanswered. The stand-in maps and configures windows as asked, gives a newly
-// mapped window the keyboard focus, and answers _NET_WM_STATE_FULLSCREEN the
-// way the usual window managers do: the window covers the whole screen, and
-// gets its old place back when full screen ends.
+// SDL takes a key press that comes less than 2 ms (by the server's clock)
+// after the release of the same key for the repeat of a held key. The window's
+// own keys ignore repeats, so before each of them the tests wait until the
+// server's clock has passed everything sent so far: a state of the server,
+// not a time guessed on this side, which a loaded machine could overrun.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 
 namespace {
 
-constexpr long kStateRemove = 0;
-constexpr long kStateAdd = 1;
-constexpr long kStateToggle = 2;
-
-bool another_manager = false;
-
-int NoteRedirectError(Display*, XErrorEvent* error) {
-  if (error->error_code == BadAccess) another_manager = true;
-  return 0;
-}
-
-// Windows go away at any moment; a request on one that has gone is no fault.
-int IgnoreError(Display*, XErrorEvent*) { return 0; }
+// Between two looks at the server's clock; the clock counts milliseconds.
+constexpr useconds_t kClockPollMicroseconds = 500;
+// A wait longer than this is a typing mistake, not a gap between two keys.
+constexpr long kMaxWaitMs = 60000;
 
 int Close(Display* display, Window window) {
   XEvent event{};
@@ -49,137 +41,60 @@ int Close(Display* display, Window window) {
   return 0;
 }
 
-struct Geometry {
-  int x = 0;
-  int y = 0;
-  unsigned width = 0;
-  unsigned height = 0;
-};
-
-class Manager {
+// Asks the server for its clock the way the X conventions suggest: a change
+// to a property, here an empty append, comes back stamped with the server's
+// time of it.
+class ServerClock {
  public:
-  explicit Manager(Display* display)
+  explicit ServerClock(Display* display)
       : display_(display),
-        root_(DefaultRootWindow(display)),
-        wm_state_(XInternAtom(display, "_NET_WM_STATE", False)),
-        fullscreen_(XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False)) {}
-
-  // Takes the root's redirection; false when another manager has it.
-  bool Start() {
-    XSetErrorHandler(NoteRedirectError);
-    XSelectInput(display_, root_, SubstructureRedirectMask | SubstructureNotifyMask);
-    XSync(display_, False);
-    if (another_manager) return false;
-    XSetErrorHandler(IgnoreError);
-    Advertise();
-    return true;
+        window_(XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0)),
+        property_(XInternAtom(display, "GAIKAKU_TEST_CLOCK", False)) {
+    XSelectInput(display_, window_, PropertyChangeMask);
   }
+  ~ServerClock() { XDestroyWindow(display_, window_); }
+  ServerClock(const ServerClock&) = delete;
+  ServerClock& operator=(const ServerClock&) = delete;
 
-  [[noreturn]] void Run() {
-    for (;;) {
-      XEvent event;
-      XNextEvent(display_, &event);
-      switch (event.type) {
-        case MapRequest:
-          XMapWindow(display_, event.xmaprequest.window);
-          break;
-        case MapNotify:
-          if (event.xmap.event == root_ && !event.xmap.override_redirect) {
-            XSetInputFocus(display_, event.xmap.window, RevertToPointerRoot, CurrentTime);
-          }
-          break;
-        case ConfigureRequest:
-          Configure(event.xconfigurerequest);
-          break;
-        case ClientMessage:
-          if (event.xclient.message_type == wm_state_) ChangeState(event.xclient);
-          break;
-        case DestroyNotify:
-          saved_.erase(event.xdestroywindow.window);
-          break;
-        default:
-          break;
-      }
-      XFlush(display_);
-    }
+  // The server's time now, in its milliseconds.
+  uint32_t Now() {
+    XChangeProperty(display_, window_, property_, XA_INTEGER, 8, PropModeAppend, nullptr, 0);
+    XEvent event;
+    XWindowEvent(display_, window_, PropertyChangeMask, &event);
+    return uint32_t(event.xproperty.time);
   }
 
  private:
-  // Clients ask the root for the manager's name and for the states it knows;
-  // a client that finds none may not ask for full screen at all.
-  void Advertise() {
-    const Window check = XCreateSimpleWindow(display_, root_, -1, -1, 1, 1, 0, 0, 0);
-    const Atom supporting = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
-    for (Window w : {root_, check}) {
-      XChangeProperty(display_, w, supporting, XA_WINDOW, 32, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(&check), 1);
-    }
-    const char name[] = "x11_helper";
-    XChangeProperty(display_, check, XInternAtom(display_, "_NET_WM_NAME", False),
-                    XInternAtom(display_, "UTF8_STRING", False), 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(name), int(std::strlen(name)));
-    const Atom supported[] = {wm_state_, fullscreen_};
-    XChangeProperty(display_, root_, XInternAtom(display_, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(supported), 2);
-  }
-
-  void Configure(const XConfigureRequestEvent& request) {
-    // A window in full screen keeps covering the screen; its own size comes
-    // back when full screen ends.
-    if (saved_.count(request.window) != 0) return;
-    XWindowChanges changes{};
-    changes.x = request.x;
-    changes.y = request.y;
-    changes.width = request.width;
-    changes.height = request.height;
-    changes.border_width = request.border_width;
-    changes.sibling = request.above;
-    changes.stack_mode = request.detail;
-    XConfigureWindow(display_, request.window, unsigned(request.value_mask), &changes);
-  }
-
-  void ChangeState(const XClientMessageEvent& message) {
-    const Window window = message.window;
-    if (Atom(message.data.l[1]) != fullscreen_ && Atom(message.data.l[2]) != fullscreen_) return;
-    const bool now = saved_.count(window) != 0;
-    const long action = message.data.l[0];
-    const bool wanted = action == kStateAdd || (action == kStateToggle && !now);
-    if (action != kStateAdd && action != kStateRemove && action != kStateToggle) return;
-    if (wanted == now) return;
-    if (wanted) {
-      Geometry g;
-      Window unused_root;
-      unsigned border = 0;
-      unsigned depth = 0;
-      if (XGetGeometry(display_, window, &unused_root, &g.x, &g.y, &g.width, &g.height, &border, &depth) == 0) return;
-      saved_[window] = g;
-      const int screen = DefaultScreen(display_);
-      XMoveResizeWindow(display_, window, 0, 0, unsigned(DisplayWidth(display_, screen)),
-                        unsigned(DisplayHeight(display_, screen)));
-      XChangeProperty(display_, window, wm_state_, XA_ATOM, 32, PropModeReplace,
-                      reinterpret_cast<const unsigned char*>(&fullscreen_), 1);
-    } else {
-      const Geometry g = saved_[window];
-      saved_.erase(window);
-      XMoveResizeWindow(display_, window, g.x, g.y, g.width, g.height);
-      XChangeProperty(display_, window, wm_state_, XA_ATOM, 32, PropModeReplace, nullptr, 0);
-    }
-  }
-
   Display* display_;
-  Window root_;
-  Atom wm_state_;
-  Atom fullscreen_;
-  std::map<Window, Geometry> saved_;  // the windows in full screen, with their old place
+  Window window_;
+  Atom property_;
 };
+
+int WaitClock(Display* display, long ms) {
+  ServerClock clock(display);
+  const uint32_t start = clock.Now();
+  // The server's time is 32 bits and wraps; the difference does not care.
+  while (uint32_t(clock.Now() - start) < uint32_t(ms)) usleep(kClockPollMicroseconds);
+  return 0;
+}
+
+bool ParseNumber(const char* text, long max, long* out) {
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 0);
+  if (end == text || *end != '\0' || value < 0 || value > max) return false;
+  *out = value;
+  return true;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool close = argc == 3 && std::strcmp(argv[1], "close") == 0;
-  const bool manage = argc == 2 && std::strcmp(argv[1], "wm") == 0;
-  if (!close && !manage) {
-    std::fputs("usage: x11_helper close WINDOW | x11_helper wm\n", stderr);
+  long number = 0;
+  const bool close = argc == 3 && std::strcmp(argv[1], "close") == 0 && ParseNumber(argv[2], LONG_MAX, &number);
+  const bool wait_clock =
+      argc == 3 && std::strcmp(argv[1], "wait-clock") == 0 && ParseNumber(argv[2], kMaxWaitMs, &number);
+  if (!close && !wait_clock) {
+    std::fputs("usage: x11_helper close WINDOW | x11_helper wait-clock MS\n", stderr);
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -187,13 +102,7 @@ int main(int argc, char** argv) {
     std::fputs("x11_helper: cannot open the display\n", stderr);
     return 1;
   }
-  if (close) return Close(display, Window(std::strtoul(argv[2], nullptr, 0)));
-  Manager manager(display);
-  if (!manager.Start()) {
-    std::fputs("x11_helper: another window manager is running\n", stderr);
-    return 1;
-  }
-  std::puts("ready");
-  std::fflush(stdout);
-  manager.Run();
+  const int status = close ? Close(display, Window(number)) : WaitClock(display, number);
+  XCloseDisplay(display);
+  return status;
 }
