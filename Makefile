@@ -47,5 +47,6 @@ measure-window: build
 install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
+# Every build folder the targets here and scripts/test-all.sh make.
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) build-asan build-fuzz build-bench build-web

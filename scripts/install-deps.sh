@@ -1,6 +1,8 @@
 #!/bin/sh
 # Installs the Debian packages that building, running and testing need, and
-# only those that are missing. Safe to run again and again.
+# only those that are missing. Safe to run again and again. Then makes sure
+# that clang can build the fuzz target (scripts/fuzz.sh), whose runtime comes
+# in a package of its own.
 set -eu
 
 packages="
@@ -14,13 +16,14 @@ unifont
 libgtest-dev
 libbenchmark-dev
 clang
-libclang-rt-14-dev
+libclang-rt-dev
 xvfb
 xdotool
 x11-apps
 x11-utils
 imagemagick
 libx11-dev
+openbox
 "
 
 missing=""
@@ -30,20 +33,37 @@ for p in $packages; do
   fi
 done
 
-if [ -z "$missing" ]; then
-  exit 0
+if [ -n "$missing" ]; then
+  echo "Installing:$missing"
+  if [ "$(id -u)" -eq 0 ]; then
+    as_root=""
+  elif command -v sudo >/dev/null 2>&1; then
+    as_root="sudo"
+  else
+    echo "These Debian packages are missing and neither root nor sudo is available:$missing" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  $as_root apt-get update -qq
+  # shellcheck disable=SC2086
+  $as_root apt-get install -y -qq --no-install-recommends $missing
 fi
 
-echo "Installing:$missing"
-if [ "$(id -u)" -eq 0 ]; then
-  as_root=""
-elif command -v sudo >/dev/null 2>&1; then
-  as_root="sudo"
-else
-  echo "These Debian packages are missing and neither root nor sudo is available:$missing" >&2
+# clang and its sanitizer and fuzzer runtime are two packages, each named
+# for one clang version: "clang" and "libclang-rt-dev" follow Debian's
+# default version together, where a runtime named for one version beside an
+# unnamed clang would part ways at the next default. A clang that cannot
+# link a fuzz target is caught here rather than halfway through make test.
+clangxx=${CLANGXX:-clang++}
+probe=$(mktemp -d "${TMPDIR:-/tmp}/gaikaku-deps.XXXXXX")
+trap 'rm -rf "$probe"' EXIT
+printf '%s\n' 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' \
+  >"$probe/probe.cpp"
+# shellcheck disable=SC2086
+if ! $clangxx -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/probe" 2>"$probe/log"; then
+  echo "$clangxx cannot link a fuzz target: its runtime is missing or of another version." >&2
+  echo "$clangxx is: $($clangxx --version 2>&1 | head -n 1)" >&2
+  sed 's/^/  /' "$probe/log" | head -n 5 >&2
+  echo "Install the libclang-rt-N-dev package of that clang's version N (libclang-rt-dev for Debian's default clang)." >&2
   exit 1
 fi
-export DEBIAN_FRONTEND=noninteractive
-$as_root apt-get update -qq
-# shellcheck disable=SC2086
-$as_root apt-get install -y -qq --no-install-recommends $missing
