@@ -12,6 +12,7 @@ const GaikakuPage = (() => {
   const kKindKey = 0;
   const kKindText = 1;
   const kKindPicture = 2;
+  const kKindOpen = 3;
   // The one-byte key codes of the lesson.
   const kKeys = { bs: 8, tab: 9, enter: 13, esc: 27, right: 28, left: 29, up: 30, down: 31 };
   const kControlKeys = {
@@ -42,11 +43,12 @@ const GaikakuPage = (() => {
   const field = document.getElementById('ime');
   const panel = document.getElementById('panel');
   const message = document.getElementById('message');
+  const status = document.getElementById('status');
 
   // What the tests and the measurements read; nothing here steers the page.
   const stats = {
     waits: 0, presents: 0, firstFrameMs: null, queued: 0, taken: 0, beeps: 0, sounded: 0, pictures: 0,
-    textInput: false, scale: 0,
+    textInput: false, scale: 0, runs: 0, playing: false, refusedPictures: 0,
   };
 
   const queue = [];
@@ -69,8 +71,9 @@ const GaikakuPage = (() => {
     body.dataset.state = state;
   }
 
+  // Queues an input; after the end of the program only pictures count.
   function push(packed) {
-    if (finished) return;
+    if (finished && packed >> kKindShift === kKindKey) return;
     queue.push(packed);
     stats.queued++;
     if (body.dataset.state === 'waiting') setState('running');
@@ -79,6 +82,7 @@ const GaikakuPage = (() => {
 
   const pushKey = (code) => push((kKindKey << kKindShift) | code);
   const pushText = (text) => {
+    if (finished) return;
     for (const ch of text) push((kKindText << kKindShift) | ch.codePointAt(0));
   };
   const requestPicture = () => push(kKindPicture << kKindShift);
@@ -304,6 +308,23 @@ const GaikakuPage = (() => {
     if (result && result.catch) result.catch(() => {});
   }
 
+  // A picture dropped on the page or chosen with 画像を開く: its bytes wait
+  // here until the program asks for them.
+  let opened = null;
+  function openPicture(bytes) {
+    opened = bytes;
+    push(kKindOpen << kKindShift);
+  }
+
+  async function openFile(file) {
+    if (!file) return;
+    try {
+      openPicture(new Uint8Array(await file.arrayBuffer()));
+    } catch (e) {
+      refusedPicture(String(e));
+    }
+  }
+
   // ---- the program's calls ----
   function nextInput() {
     if (head >= queue.length) return -1;
@@ -319,7 +340,7 @@ const GaikakuPage = (() => {
   function waitForInput() {
     if (head < queue.length) return Promise.resolve();
     stats.waits++;
-    setState('waiting');
+    if (!finished) setState('waiting');
     return new Promise((resolve) => {
       wake = resolve;
     });
@@ -330,17 +351,52 @@ const GaikakuPage = (() => {
     return new Promise((resolve) => requestAnimationFrame(() => resolve()));
   }
 
+  // The line above the keys, there only while it has something to say.
+  function showMessage(text) {
+    message.textContent = text;
+    status.hidden = text === '';
+  }
+
+  function openedSize() {
+    return opened ? opened.length : -1;
+  }
+
+  function copyOpened(heap, address) {
+    heap.set(opened, address);
+    opened = null;
+  }
+
+  function started() {
+    finished = false;
+    showMessage('');
+    stats.runs++;
+    setState('running');
+    layout();
+  }
+
+  function playing(on) {
+    stats.playing = on;
+    showMessage(on ? '画像に記録された操作を再生しています。' : '');
+    layout();
+  }
+
+  function refusedPicture(why) {
+    stats.refusedPictures++;
+    showMessage(`この画像は開けません。操作の記録がないか、こわれています（${why}）。`);
+    layout();
+  }
+
   function ended() {
     finished = true;
     setTextInput(false);
-    message.textContent = 'プログラムは終わりました。「はじめから」を押すと、最初からもう一度できます。';
+    showMessage('プログラムは終わりました。「はじめから」を押すと、最初からもう一度できます。');
     setState('ended');
     layout();
   }
 
   function fault(text) {
     finished = true;
-    message.textContent = `エラーのため止まりました（${text}）。「はじめから」を押してください。`;
+    showMessage(`エラーのため止まりました（${text}）。「はじめから」を押してください。`);
     setState('fault');
     layout();
   }
@@ -385,6 +441,17 @@ const GaikakuPage = (() => {
     toggleFullScreen();
   });
   document.getElementById('restart').addEventListener('click', () => window.location.reload());
+  const chooser = document.getElementById('chooser');
+  document.getElementById('open').addEventListener('click', () => chooser.click());
+  chooser.addEventListener('change', () => {
+    openFile(chooser.files[0]);
+    chooser.value = '';
+  });
+  document.addEventListener('dragover', (e) => e.preventDefault());
+  document.addEventListener('drop', (e) => {
+    e.preventDefault();
+    openFile(e.dataTransfer && e.dataTransfer.files[0]);
+  });
   canvas.addEventListener('pointerdown', (e) => {
     unlockAudio();
     if (textInput) {
@@ -396,12 +463,11 @@ const GaikakuPage = (() => {
   document.addEventListener('fullscreenchange', layout);
   document.addEventListener('webkitfullscreenchange', layout);
   layout();
-  setState('running');
   canvas.focus({ preventScroll: true });
 
   return {
     stats, nextInput, waitForInput, yieldSlice, present, setTextInput, beep, savePicture, ended, fault,
-    loadProgram, layout,
+    loadProgram, layout, started, playing, refusedPicture, openedSize, copyOpened,
   };
 })();
 

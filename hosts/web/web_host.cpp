@@ -21,6 +21,12 @@ EM_JS(void, PageSetTextInput, (int on), { GaikakuPage.setTextInput(on != 0); });
 EM_JS(void, PageBeep, (), { GaikakuPage.beep(); });
 EM_JS(void, PageSavePicture, (const uint8_t* png, int size), { GaikakuPage.savePicture(HEAPU8.slice(png, png + size)); });
 EM_JS(void, PageEnded, (), { GaikakuPage.ended(); });
+EM_JS(void, PageStarted, (), { GaikakuPage.started(); });
+EM_JS(void, PagePlaying, (int on), { GaikakuPage.playing(on != 0); });
+EM_JS(void, PageRefusedPicture, (const char* why), { GaikakuPage.refusedPicture(UTF8ToString(why)); });
+EM_JS(int, PageOpenedSize, (), { return GaikakuPage.openedSize(); });
+EM_JS(void, PageCopyOpened, (uint8_t* to), { GaikakuPage.copyOpened(HEAPU8, to); });
+EM_ASYNC_JS(void, PageSleep, (int ms), { await new Promise((resolve) => setTimeout(resolve, ms)); });
 EM_JS(void, PageFault, (const char* message), { GaikakuPage.fault(UTF8ToString(message)); });
 
 namespace {
@@ -31,6 +37,9 @@ using screen::kScreenWidth;
 // How long a busy lesson runs before the browser gets its turn to draw and
 // to deliver events; well within one display frame.
 constexpr double kSliceMs = 10.0;
+// The pace at which an opened picture's keys are typed: quick, and still a
+// figure that can be seen growing.
+constexpr double kPlaybackKeyMs = 25.0;
 constexpr int kBytesPerPixel = 4;
 
 }  // namespace
@@ -50,6 +59,7 @@ PageInput DecodePageInput(int32_t packed) {
       return {kind, code ? screen::Key::FromCode(*code) : screen::Key()};
     }
     case InputKind::kPicture:
+    case InputKind::kOpen:
       return {kind, {}};
   }
   return {InputKind::kKey, {}};
@@ -70,16 +80,68 @@ void WebHost::TakeQueued(screen::InputSink& input) {
     const int32_t packed = PageNextInput();
     if (packed < 0) return;
     const PageInput in = DecodePageInput(packed);
-    if (in.kind == InputKind::kPicture) {
+    if (in.kind == InputKind::kOpen) {
+      OpenPicture();
+      if (restart_) return;
+    } else if (in.kind == InputKind::kPicture) {
       input.RequestPicture();
-    } else {
+    } else if (mode_ == Mode::kLive) {
       input.PushKey(in.key);  // an empty key is dropped by the queue
+    }
+  }
+}
+
+void WebHost::OpenPicture() {
+  const int size = PageOpenedSize();
+  if (size < 0) return;  // taken by an earlier request
+  if (std::size_t(size) > io::kMaxPictureFileBytes) {
+    PageRefusedPicture("the file is too large to be a picture of this lesson");
+    return;
+  }
+  std::string png(std::size_t(size), '\0');
+  PageCopyOpened(reinterpret_cast<uint8_t*>(png.data()));
+  std::string why;
+  const std::optional<std::string> script = io::KeysOfPng(png, &why);
+  if (!script) {
+    PageRefusedPicture(why.c_str());
+    return;
+  }
+  io::ScriptError error;
+  std::optional<io::KeyScript> keys = io::KeyScript::Parse(*script, &error);
+  if (!keys) {
+    PageRefusedPicture(error.message.c_str());
+    return;
+  }
+  playback_ = std::move(keys);
+  restart_ = true;
+}
+
+void WebHost::Play(screen::Wait wait, screen::InputSink& input) {
+  while (playback_ && !restart_ && !input.pending()) {
+    const double now = emscripten_get_now();
+    if (now < next_key_ms_) {
+      if (wait == screen::Wait::kNone) return;  // a later call types it
+      Present();
+      PageSleep(int(next_key_ms_ - now) + 1);
+      TakeQueued(input);
+      continue;
+    }
+    if (const std::optional<screen::Key> key = playback_->Next()) {
+      input.PushKey(*key);
+      next_key_ms_ = now + kPlaybackKeyMs;
+    } else {
+      // Every key typed: the lesson is the student's from here on.
+      playback_.reset();
+      mode_ = Mode::kLive;
+      PagePlaying(0);
     }
   }
 }
 
 screen::HostState WebHost::Service(screen::Wait wait, screen::InputSink& input) {
   TakeQueued(input);
+  if (playback_) Play(wait, input);
+  if (restart_) return screen::HostState::kStop;
   if (wait == screen::Wait::kForKey && !input.pending()) {
     Present();
     PageWaitForInput();
@@ -91,8 +153,30 @@ screen::HostState WebHost::Service(screen::Wait wait, screen::InputSink& input) 
     TakeQueued(input);
     slice_start_ms_ = emscripten_get_now();
   }
-  // The page never stops the program: closing the tab ends it with the page.
-  return screen::HostState::kRunning;
+  // Only an opened picture stops a run; closing the tab ends the program
+  // with the page.
+  return restart_ ? screen::HostState::kStop : screen::HostState::kRunning;
+}
+
+void WebHost::ShowStarted() {
+  restart_ = false;
+  mode_ = playback_ ? Mode::kPlaying : Mode::kLive;
+  next_key_ms_ = 0;
+  PageStarted();
+  if (playback_) PagePlaying(1);
+}
+
+void WebHost::WaitAfterEnd(const std::function<void()>& save_picture) {
+  mode_ = Mode::kEnded;
+  while (!restart_) {
+    PageWaitForInput();
+    // Saving the last screen still works; keys reach nothing.
+    for (int32_t packed = PageNextInput(); packed >= 0 && !restart_; packed = PageNextInput()) {
+      const InputKind kind = DecodePageInput(packed).kind;
+      if (kind == InputKind::kOpen) OpenPicture();
+      if (kind == InputKind::kPicture) save_picture();
+    }
+  }
 }
 
 void WebHost::SetTextInput(screen::TextInput mode) { PageSetTextInput(mode == screen::TextInput::kOn ? 1 : 0); }
@@ -131,6 +215,11 @@ void WebHost::TakePicture(const screen::Bitmap& picture, const screen::KeyLog& t
 }
 
 void WebHost::ShowEnded() {
+  if (playback_) {
+    // The picture's keys ended the program themselves.
+    playback_.reset();
+    PagePlaying(0);
+  }
   Present();
   PageEnded();
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "io/key_script.h"
 #include "screen/bitmap.h"
 #include "screen/geometry.h"
 #include "screen/host_port.h"
@@ -19,6 +22,7 @@ enum class InputKind {
   kKey = 0,      // a key of one byte (arrows, Enter, digits outside a line input)
   kText = 1,     // a character typed into the line input, as a code point
   kPicture = 2,  // the save button or Ctrl+S
+  kOpen = 3,     // a picture dropped on the page or chosen: its bytes wait in the page
 };
 inline constexpr int kInputKindShift = 24;
 
@@ -46,7 +50,8 @@ class WebHost : public screen::HostPort {
 
   // Takes what the page queued. Wait::kForKey with nothing queued shows the
   // frame and suspends until the student does something; a busy lesson is
-  // suspended for a moment once its time slice is used up.
+  // suspended for a moment once its time slice is used up. Stops the run
+  // when a picture is opened, whose keys then start the lesson again.
   screen::HostState Service(screen::Wait wait, screen::InputSink& input) override;
 
   // Focuses the page's invisible text field, where an input method works,
@@ -64,23 +69,47 @@ class WebHost : public screen::HostPort {
   // page download it.
   void TakePicture(const screen::Bitmap& picture, const screen::KeyLog& typed) override;
 
+  // Tells the page that a run of the lesson starts.
+  void ShowStarted();
+
   // Tells the page that the program has ended, so that it says how to start
   // again; the last frame stays on the canvas.
   void ShowEnded();
+
+  // After the end: waits, the last screen still shown, until a picture with
+  // keys is opened; save_picture saves the last screen meanwhile.
+  void WaitAfterEnd(const std::function<void()>& save_picture);
 
   // Tells the page of a fault the lesson cannot recover from.
   void ShowFault(const char* message);
 
  private:
+  // What the page's queue is for now.
+  enum class Mode {
+    kLive,     // the student's keys go to the lesson
+    kPlaying,  // an opened picture's keys are typed; the student's wait
+    kEnded,    // the program has ended; only pictures are opened or saved
+  };
+
   // Moves the next of what the page has queued into input, once input holds
-  // nothing.
+  // nothing. Keys count only while the lesson is live.
   void TakeQueued(screen::InputSink& input);
+  // Types the next key of an opened picture once the one before is taken
+  // and its time has come; sleeps for it when the lesson waits.
+  void Play(screen::Wait wait, screen::InputSink& input);
+  // Takes the keys of the picture the page holds: on success they are typed
+  // into a new run of the lesson; otherwise the page says why not.
+  void OpenPicture();
   // Draws the changed part of the picture into the canvas.
   void Present();
 
   std::vector<uint8_t> rgba_;  // the frame as the canvas takes it
   screen::Rect dirty_;         // what changed since the last present
   double slice_start_ms_ = 0;  // when the program last got the processor back
+  Mode mode_ = Mode::kLive;
+  std::optional<io::KeyScript> playback_;  // the keys of the opened picture
+  bool restart_ = false;  // a picture was opened: the lesson starts again
+  double next_key_ms_ = 0;  // when the next of its keys is typed
 };
 
 }  // namespace web

@@ -1,20 +1,34 @@
 // The browser page's program: the lesson on the runtime, drawn into the
-// page's canvas. It runs once, from the page's start to the end the student
-// chooses; the page then says how to start again.
+// page's canvas, from the page's start to the end the student chooses; the
+// page then says how to start again. A picture opened on the page starts
+// the lesson again and types the keys it carries.
 
 #include <exception>
 
 #include "hosts/web/web_host.h"
 #include "lesson/lesson.h"
+#include "screen/bitmap.h"
+#include "screen/geometry.h"
 #include "screen/runtime.h"
 
 int main() {
   static web::WebHost host;
   try {
-    screen::Runtime runtime(host);
-    lesson::Lesson lesson(runtime);
-    runtime.Run([&] { lesson.RunLesson(); });
-    host.ShowEnded();
+    // A run ends with the program (the page then waits for a picture to be
+    // opened) or when a picture is opened, whose keys the next run types.
+    for (;;) {
+      screen::Runtime runtime(host);
+      lesson::Lesson lesson(runtime);
+      host.ShowStarted();
+      if (runtime.Run([&] { lesson.RunLesson(); }) == screen::Ending::kEnded) {
+        host.ShowEnded();
+        host.WaitAfterEnd([&] {
+          screen::Bitmap picture(screen::kScreenWidth, screen::kScreenHeight);
+          runtime.Compose(picture);
+          host.TakePicture(picture, runtime.typed());
+        });
+      }
+    }
   } catch (const std::exception& fault) {
     host.ShowFault(fault.what());
   }

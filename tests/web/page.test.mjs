@@ -2,8 +2,11 @@
 // pixel for pixel. Every step waits for the page to say that it waits for a
 // key with nothing queued; nothing here depends on how long anything takes.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { deflateSync } from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
 
 import {
@@ -160,7 +163,7 @@ describe('the end of the program', () => {
         await page.keyboard.press(keys.at(-1) === ' ' ? 'Space' : keys.at(-1));
         await page.waitForFunction(() => document.body.dataset.state === 'ended');
         await assertCanvasIs(page, script, 'the last screen');
-        assert.match(await page.textContent('#message'), /はじめから/);
+        assert.match(await page.textContent('#status'), /はじめから/);
         assert.ok(await page.isVisible('#restart'));
         // Keys after the end reach nothing.
         await page.keyboard.press('Enter');
@@ -223,3 +226,92 @@ describe('scaling', () => {
     });
   });
 });
+
+describe('opening a picture', () => {
+  const square = () => readFileSync(join(examples, 'square.keys'), 'utf8');
+
+  // The PNG gaikaku-replay --png writes for a script: it carries the keys.
+  function replayPicture(script) {
+    const dir = mkdtempSync(join(tmpdir(), 'gaikaku-open-'));
+    writeFileSync(join(dir, 'keys.keys'), script);
+    const run = spawnSync(process.env.GAIKAKU_REPLAY, ['--png', join(dir, 'picture.png'), join(dir, 'keys.keys')]);
+    assert.ok(run.status === 0 || run.status === 3, `gaikaku-replay failed: ${run.stderr}`);
+    return join(dir, 'picture.png');
+  }
+
+  // The keys of the opened picture typed, the lesson waiting for the next.
+  const waitUntilPlayed = (page, runs) => page.waitForFunction((n) => GaikakuPage.stats.runs === n &&
+    !GaikakuPage.stats.playing && document.body.dataset.state === 'waiting', runs);
+
+  test('a chosen picture types its keys into a new lesson, which then stays live', async () => {
+    await withPage({}, async (page) => {
+      await typeKeys(page, [' ', '4', '5', 'Enter', 'ArrowUp']);  // a lesson under way is replaced
+      await page.setInputFiles('#chooser', replayPicture(square()));
+      await waitUntilPlayed(page, 2);
+      await assertCanvasIs(page, square(), 'after the picture was opened');
+      await typeKeys(page, ['9', ' ', ...'60', 'Enter', 'ArrowUp']);
+      await assertCanvasIs(page, `${square()} "9" space "60" enter up`, 'typing on after it');
+      // A picture saved now carries the opened keys and those typed after them.
+      const saved = keysOfPicture(await savePicture(page, 'button'));
+      assert.equal(differingPixels(replayRgb(saved), await canvasRgb(page)), 0);
+    });
+  });
+
+  test('a picture dropped on the page after the end starts the lesson again', async () => {
+    await withPage({}, async (page) => {
+      await typeKeys(page, [' ']);
+      await page.keyboard.press('-');
+      await page.keyboard.press('1');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => document.body.dataset.state === 'ended');
+      const script = 'space "72" enter up*40 enter "72" enter up*40 enter';
+      const bytes = [...readFileSync(replayPicture(script))];
+      await page.evaluate((data) => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([new Uint8Array(data)], 'picture.png', { type: 'image/png' }));
+        document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      }, bytes);
+      await waitUntilPlayed(page, 2);
+      await assertCanvasIs(page, script, 'after the dropped picture');
+      await typeKeys(page, ['ArrowUp']);
+      await assertCanvasIs(page, `${script} up`, 'live after the dropped picture');
+    });
+  });
+
+  test('a picture without keys is refused and the lesson goes on', async () => {
+    await withPage({}, async (page) => {
+      await typeKeys(page, [' ', '3', '0']);
+      // A valid one-pixel PNG that carries no keys.
+      const chunk = (type, data) => {
+        const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
+        const length = Buffer.alloc(4);
+        length.writeUInt32BE(data.length);
+        const crc = Buffer.alloc(4);
+        crc.writeUInt32BE(crc32(body));
+        return Buffer.concat([length, body, crc]);
+      };
+      const header = Buffer.from([0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0]);
+      const png = Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header),
+        chunk('IDAT', deflateSync(Buffer.from([0, 0, 0, 0]))), chunk('IEND', Buffer.alloc(0))]);
+      const path = join(mkdtempSync(join(tmpdir(), 'gaikaku-nokeys-')), 'plain.png');
+      writeFileSync(path, png);
+      await page.setInputFiles('#chooser', path);
+      await page.waitForFunction(() => GaikakuPage.stats.refusedPictures === 1);
+      assert.match(await page.textContent('#status'), /開けません/);
+      await waitUntilWaiting(page);
+      await typeKeys(page, ['Enter', 'ArrowUp']);
+      await assertCanvasIs(page, 'space "30" enter up', 'the lesson after the refused picture');
+      assert.equal((await stats(page)).runs, 1, 'no new lesson was started');
+    });
+  });
+});
+
+// The CRC-32 of PNG chunks.
+function crc32(bytes) {
+  let crc = 0xffffffff;
+  for (const b of bytes) {
+    crc ^= b;
+    for (let k = 0; k < 8; k++) crc = crc & 1 ? 0xedb88320 ^ (crc >>> 1) : crc >>> 1;
+  }
+  return (crc ^ 0xffffffff) >>> 0;
+}
