@@ -15,7 +15,7 @@ import { launchBrowser, pageUrl, waitUntilWaiting } from './support.mjs';
 
 const kRuns = 5;
 const kPresses = 10000;
-const kBurst = 200;
+const kPressesPerFrame = 100;
 const kFileLimit = 1 << 20;
 const kGzipLimit = 400 << 10;
 const kFirstFrameLimitMs = 300;
@@ -70,10 +70,14 @@ try {
   row('first frame after the start of loading', `${first.toFixed(1)} ms (minimal page ${reference.toFixed(1)} ms, ` +
     `ratio ${(first / reference).toFixed(2)})`, `at most ${kFirstFrameLimitMs} ms`, first <= kFirstFrameLimitMs);
 
-  // 10,000 presses dispatched to the page as fast as it takes them, then
-  // the time until the lesson waits again, and the longest frame meanwhile
-  // (from one animation frame to the next).
+  // 10,000 presses, twice. Sent a hundred to each animation frame, 6,000 a
+  // second, beyond any keyboard: the longest frame meanwhile, from one
+  // animation frame to the next. Then queued in one go (one task of the
+  // measuring script, timed apart), a backlog far beyond what a held key or
+  // a fast hand makes: the time until the lesson has taken them all and
+  // waits again.
   const perPress = [];
+  const dispatchPerPress = [];
   const longest = [];
   const longTasks = [];
   for (let run = 0; run < kRuns; run++) {
@@ -85,47 +89,51 @@ try {
       await tab.keyboard.press(key);
       await waitUntilWaiting(tab);
     }
-    const result = await tab.evaluate(async ([presses, burstSize]) => {
-      const frames = [];
+    const result = await tab.evaluate(async ([presses, perFrame]) => {
+      const press = () =>
+        document.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowUp', code: 'ArrowUp', bubbles: true }));
+      // Resolves when the lesson waits again with every key taken.
+      const waiting = () => new Promise((resolve) => {
+        const observer = new MutationObserver(() => {
+          if (document.body.dataset.state === 'waiting') {
+            observer.disconnect();
+            resolve(performance.now());
+          }
+        });
+        observer.observe(document.body, { attributes: true, attributeFilter: ['data-state'] });
+      });
+
       let tasks = 0;
       const observer = new PerformanceObserver((list) => {
         tasks += list.getEntries().length;
       });
       observer.observe({ type: 'longtask' });
-      let watching = true;
-      const watch = (t) => {
-        frames.push(t);
-        if (watching) requestAnimationFrame(watch);
-      };
-      requestAnimationFrame(watch);
-      await new Promise((r) => requestAnimationFrame(r));
-      // In bursts, each a task of its own, as a browser delivers a fast
-      // stream of key events.
-      const start = performance.now();
-      await new Promise((done) => {
-        let sent = 0;
-        const burst = () => {
-          for (const end = Math.min(presses, sent + burstSize); sent < end; sent++) {
-            document.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowUp', code: 'ArrowUp', bubbles: true }));
-          }
-          if (sent < presses) setTimeout(burst, 0);
-          else done();
-        };
-        burst();
-      });
+      const frames = [];
       await new Promise((resolve) => {
-        const check = () => (document.body.dataset.state === 'waiting' ? resolve() : setTimeout(check, 0));
-        check();
+        let sent = 0;
+        const frame = (t) => {
+          frames.push(t);
+          for (let i = 0; i < perFrame && sent < presses; i++, sent++) press();
+          if (sent < presses) requestAnimationFrame(frame);
+          else resolve();
+        };
+        requestAnimationFrame(frame);
       });
-      const end = performance.now();
-      watching = false;
-      await new Promise((r) => requestAnimationFrame(r));
+      // The last presses were sent in this task; the lesson takes them after it.
+      await waiting();
       observer.disconnect();
+      const start = performance.now();
+      const backlogDone = waiting();
+      for (let i = 0; i < presses; i++) press();
+      const dispatched = performance.now();
+      const done = await backlogDone;
+
       let gap = 0;
       for (let i = 1; i < frames.length; i++) gap = Math.max(gap, frames[i] - frames[i - 1]);
-      return { total: end - start, gap, tasks, taken: GaikakuPage.stats.taken };
-    }, [kPresses, kBurst]);
-    perPress.push((result.total * 1000) / kPresses);
+      return { dispatch: dispatched - start, work: done - dispatched, gap, tasks };
+    }, [kPresses, kPressesPerFrame]);
+    perPress.push((result.work * 1000) / kPresses);
+    dispatchPerPress.push((result.dispatch * 1000) / kPresses);
     longest.push(result.gap);
     longTasks.push(result.tasks);
     await context.close();
@@ -141,10 +149,11 @@ try {
     native.push(Number(process.hrtime.bigint() - start) / 1e3 / kPresses);
   }
   const press = median(perPress);
-  row(`${kPresses} up-arrow presses, time a press`, `${press.toFixed(1)} µs (native replay process ` +
+  row(`${kPresses} up-arrow presses, time a press`, `${press.toFixed(1)} µs taking them, after ` +
+    `${median(dispatchPerPress).toFixed(1)} µs dispatching each (native replay process ` +
     `${median(native).toFixed(2)} µs, ratio ${(press / median(native)).toFixed(1)})`, '', true);
   const worst = Math.max(...longest);
-  row('longest frame while they are taken', `${worst.toFixed(1)} ms (tasks over 50 ms: ${Math.max(...longTasks)})`,
+  row(`longest frame, ${kPressesPerFrame} presses a frame`, `${worst.toFixed(1)} ms (tasks over 50 ms: ${Math.max(...longTasks)})`,
     `at most ${kFrameLimitMs} ms`, worst <= kFrameLimitMs);
 } finally {
   await browser.close();
