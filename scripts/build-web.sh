@@ -22,7 +22,7 @@ for tool in emcmake em++ node; do
   fi
 done
 
-cmake -S . -B "$NATIVE_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAIKAKU_WINDOW=OFF -DGAIKAKU_TESTS=OFF >/dev/null
+cmake -S . -B "$NATIVE_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAIKAKU_WINDOW=OFF >/dev/null
 cmake --build "$NATIVE_DIR" -j "$JOBS" --target gen_cp932_font gaikaku-replay
 
 emcmake cmake -S . -B "$WEB_DIR" -DCMAKE_BUILD_TYPE=Release -DGAIKAKU_WEB=ON -DGAIKAKU_WINDOW=OFF \
