@@ -48,7 +48,7 @@ const GaikakuPage = (() => {
   // What the tests and the measurements read; nothing here steers the page.
   const stats = {
     waits: 0, presents: 0, firstFrameMs: null, queued: 0, taken: 0, beeps: 0, sounded: 0, pictures: 0,
-    textInput: false, scale: 0, runs: 0, playing: false, refusedPictures: 0,
+    textInput: false, scale: 0, runs: 0, playing: false, refusedPictures: 0, busyMs: 0,
   };
 
   const queue = [];
@@ -337,18 +337,35 @@ const GaikakuPage = (() => {
     return packed;
   }
 
+  // The time the program runs between its suspensions, added up.
+  let resumedAt = performance.now();
+  function suspended() {
+    stats.busyMs += performance.now() - resumedAt;
+  }
+  function resumed() {
+    resumedAt = performance.now();
+  }
+
   function waitForInput() {
     if (head < queue.length) return Promise.resolve();
     stats.waits++;
     if (!finished) setState('waiting');
+    suspended();
     return new Promise((resolve) => {
-      wake = resolve;
+      wake = () => {
+        resumed();
+        resolve();
+      };
     });
   }
 
   // A busy program gives the browser one frame to draw and to deliver events.
   function yieldSlice() {
-    return new Promise((resolve) => requestAnimationFrame(() => resolve()));
+    suspended();
+    return new Promise((resolve) => requestAnimationFrame(() => {
+      resumed();
+      resolve();
+    }));
   }
 
   // The line above the keys, there only while it has something to say.

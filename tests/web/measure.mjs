@@ -74,9 +74,11 @@ try {
   // second, beyond any keyboard: the longest frame meanwhile, from one
   // animation frame to the next. Then queued in one go (one task of the
   // measuring script, timed apart), a backlog far beyond what a held key or
-  // a fast hand makes: the time until the lesson has taken them all and
-  // waits again.
+  // a fast hand makes: the time the program ran to take them (the page adds
+  // up the time between its suspensions), and the time until the lesson
+  // waits again, which includes the frames the browser drew meanwhile.
   const perPress = [];
+  const untilDone = [];
   const dispatchPerPress = [];
   const longest = [];
   const longTasks = [];
@@ -126,32 +128,38 @@ try {
       const backlogDone = waiting();
       for (let i = 0; i < presses; i++) press();
       const dispatched = performance.now();
+      const busyBefore = GaikakuPage.stats.busyMs;
       const done = await backlogDone;
+      const busy = GaikakuPage.stats.busyMs - busyBefore;
 
       let gap = 0;
       for (let i = 1; i < frames.length; i++) gap = Math.max(gap, frames[i] - frames[i - 1]);
-      return { dispatch: dispatched - start, work: done - dispatched, gap, tasks };
+      return { dispatch: dispatched - start, work: done - dispatched, busy, gap, tasks };
     }, [kPresses, kPressesPerFrame]);
-    perPress.push((result.work * 1000) / kPresses);
+    perPress.push((result.busy * 1000) / kPresses);
+    untilDone.push((result.work * 1000) / kPresses);
     dispatchPerPress.push((result.dispatch * 1000) / kPresses);
     longest.push(result.gap);
     longTasks.push(result.tasks);
     await context.close();
   }
 
-  // The native replay typing the same keys, for the ratio.
+  // The native replay typing the same keys, for the ratio: a hundred times
+  // as many, so that starting the process counts for little.
+  const nativePresses = kPresses * 100;
   const scriptPath = join(dir, 'presses.keys');
-  writeFileSync(scriptPath, `space "1" enter up*${kPresses}\n`);
+  writeFileSync(scriptPath, `space "1" enter up*${nativePresses}\n`);
   const native = [];
   for (let run = 0; run < kRuns; run++) {
     const start = process.hrtime.bigint();
     spawnSync(process.env.GAIKAKU_REPLAY, [scriptPath]);
-    native.push(Number(process.hrtime.bigint() - start) / 1e3 / kPresses);
+    native.push(Number(process.hrtime.bigint() - start) / 1e3 / nativePresses);
   }
   const press = median(perPress);
-  row(`${kPresses} up-arrow presses, time a press`, `${press.toFixed(1)} µs taking them, after ` +
-    `${median(dispatchPerPress).toFixed(1)} µs dispatching each (native replay process ` +
-    `${median(native).toFixed(2)} µs, ratio ${(press / median(native)).toFixed(1)})`, '', true);
+  row(`${kPresses} up-arrow presses, time a press`, `${press.toFixed(2)} µs of the program's time ` +
+    `(native replay ${median(native).toFixed(3)} µs, ratio ${(press / median(native)).toFixed(1)}); ` +
+    `${median(untilDone).toFixed(1)} µs from the last dispatched to the last taken, ` +
+    `after ${median(dispatchPerPress).toFixed(1)} µs dispatching each`, '', true);
   const worst = Math.max(...longest);
   row(`longest frame, ${kPressesPerFrame} presses a frame`, `${worst.toFixed(1)} ms (tasks over 50 ms: ${Math.max(...longTasks)})`,
     `at most ${kFrameLimitMs} ms`, worst <= kFrameLimitMs);
