@@ -229,6 +229,20 @@ const GaikakuPage = (() => {
     }
     // A key the input method is composing with is the input method's.
     if (e.isComposing || e.keyCode === 229 || composing) return;
+    // The keypad is its digits whatever Num Lock says, as in the window;
+    // within a line input its characters come as text, and with Num Lock
+    // off it types nothing there.
+    const pad = kKeypad[e.code];
+    if (pad !== undefined && !e.ctrlKey && !e.altKey && !e.metaKey) {
+      if (textInput && document.activeElement === field) return;
+      e.preventDefault();
+      if (textInput) {
+        if (e.key === pad) pushText(pad);
+      } else {
+        pushKey(pad.charCodeAt(0));
+      }
+      return;
+    }
     const control = kControlKeys[e.key];
     if (control !== undefined && !e.ctrlKey && !e.altKey && !e.metaKey) {
       e.preventDefault();
@@ -240,17 +254,11 @@ const GaikakuPage = (() => {
       if (document.activeElement === field) return;  // arrives through the field
       // The field lost the focus (a click elsewhere): the key is typed all
       // the same, and the field takes the focus back.
-      if (e.key.length === 1 || [...e.key].length === 1) {
+      if ([...e.key].length === 1) {
         e.preventDefault();
         pushText(e.key);
       }
       focusField();
-      return;
-    }
-    const pad = kKeypad[e.code];
-    if (pad !== undefined && e.key.length === 1) {
-      e.preventDefault();
-      pushKey(pad.charCodeAt(0));
       return;
     }
     if (e.key.length === 1) {

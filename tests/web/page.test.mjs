@@ -120,6 +120,35 @@ describe('the angle prompt', () => {
   });
 });
 
+describe('the keypad', () => {
+  test('keypad digits, point and Enter type like the main keys, as in the window', async () => {
+    await withPage({}, async (page) => {
+      const cdp = await page.context().newCDPSession(page);
+      // A keypad key with Num Lock on: its character comes with it.
+      const withNumLock = async (code, key, keyCode) => {
+        for (const type of ['keyDown', 'keyUp']) {
+          await cdp.send('Input.dispatchKeyEvent', { type, code, key, text: type === 'keyDown' ? key : undefined,
+            windowsVirtualKeyCode: keyCode, location: 3 });
+        }
+        await waitUntilWaiting(page);
+      };
+      // Playwright's keypad keys are those of Num Lock off (Numpad3 is
+      // PageDown): outside a line input they are the digits all the same.
+      await typeKeys(page, ['Numpad3']);
+      await withNumLock('Numpad4', '4', 100);
+      await withNumLock('Numpad5', '5', 101);
+      await withNumLock('NumpadDecimal', '.', 110);
+      await withNumLock('Numpad5', '5', 101);
+      // Within the line input, Num Lock off types nothing, as in the window.
+      await typeKeys(page, ['Numpad4', 'NumpadEnter', ...Array(10).fill('ArrowUp'), 'NumpadEnter']);
+      await withNumLock('Numpad9', '9', 105);
+      await withNumLock('Numpad0', '0', 96);
+      await typeKeys(page, ['NumpadEnter', 'ArrowUp']);
+      await assertCanvasIs(page, '"3" "45.5" enter up*10 enter "90" enter up', 'keypad');
+    });
+  });
+});
+
 describe('the on-screen keys', () => {
   test('touch keys type like the keyboard', async () => {
     await withPage({ hasTouch: true, isMobile: false }, async (page) => {
