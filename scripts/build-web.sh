@@ -15,6 +15,13 @@ WEB_DIR=${WEB_DIR:-build-web}
 NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
 export NODE_PATH
 
+# Emscripten builds its C and C++ libraries into its cache the first time;
+# where Debian's cache is not writable (not root), one of the user's own.
+if [ -z "${EM_CACHE:-}" ] && [ ! -w /usr/share/emscripten/cache ]; then
+  EM_CACHE=${XDG_CACHE_HOME:-$HOME/.cache}/emscripten
+  export EM_CACHE
+fi
+
 for tool in emcmake em++ node; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "build-web: $tool is missing; scripts/install-deps.sh installs it (Debian's emscripten and nodejs)" >&2
