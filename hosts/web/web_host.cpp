@@ -11,7 +11,9 @@
 namespace web {
 
 // The page's side of the host lives in page.js as the object GaikakuPage;
-// these are the only calls between the two.
+// these are the only calls between the two. Their bodies are JavaScript,
+// which the C++ formatter would break.
+// clang-format off
 EM_JS(int, PageNextInput, (), { return GaikakuPage.nextInput(); });
 EM_ASYNC_JS(void, PageWaitForInput, (), { await GaikakuPage.waitForInput(); });
 EM_ASYNC_JS(void, PageYield, (), { await GaikakuPage.yieldSlice(); });
@@ -19,7 +21,8 @@ EM_JS(void, PagePresent, (const uint8_t* rgba, int x, int y, int w, int h),
       { GaikakuPage.present(HEAPU8, rgba, x, y, w, h); });
 EM_JS(void, PageSetTextInput, (int on), { GaikakuPage.setTextInput(on != 0); });
 EM_JS(void, PageBeep, (), { GaikakuPage.beep(); });
-EM_JS(void, PageSavePicture, (const uint8_t* png, int size), { GaikakuPage.savePicture(HEAPU8.slice(png, png + size)); });
+EM_JS(void, PageSavePicture, (const uint8_t* png, int size),
+      { GaikakuPage.savePicture(HEAPU8.slice(png, png + size)); });
 EM_JS(void, PageEnded, (), { GaikakuPage.ended(); });
 EM_JS(void, PageStarted, (), { GaikakuPage.started(); });
 EM_JS(void, PagePlaying, (int on), { GaikakuPage.playing(on != 0); });
@@ -28,6 +31,7 @@ EM_JS(int, PageOpenedSize, (), { return GaikakuPage.openedSize(); });
 EM_JS(void, PageCopyOpened, (uint8_t* to), { GaikakuPage.copyOpened(HEAPU8, to); });
 EM_ASYNC_JS(void, PageSleep, (int ms), { await new Promise((resolve) => setTimeout(resolve, ms)); });
 EM_JS(void, PageFault, (const char* message), { GaikakuPage.fault(UTF8ToString(message)); });
+// clang-format on
 
 namespace {
 

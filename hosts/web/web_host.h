@@ -108,8 +108,8 @@ class WebHost : public screen::HostPort {
   double slice_start_ms_ = 0;  // when the program last got the processor back
   Mode mode_ = Mode::kLive;
   std::optional<io::KeyScript> playback_;  // the keys of the opened picture
-  bool restart_ = false;  // a picture was opened: the lesson starts again
-  double next_key_ms_ = 0;  // when the next of its keys is typed
+  bool restart_ = false;                   // a picture was opened: the lesson starts again
+  double next_key_ms_ = 0;                 // when the next of its keys is typed
 };
 
 }  // namespace web

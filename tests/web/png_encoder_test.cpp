@@ -126,8 +126,15 @@ TEST(ZlibCompress, InflatesToTheInput) {
   for (char& c : block) c = char(random());
   std::string far = block + std::string(32768 - 1000, 'x') + block + std::string(32769 - 1000, 'y') + block;
   const std::string cases[] = {
-      "", "a", "abc", std::string(258, 'z'), std::string(259, 'z'), std::string(100000, '\0'),
-      random_bytes, far, "abcabcabcabcabcabcabcabcabcabd",
+      "",
+      "a",
+      "abc",
+      std::string(258, 'z'),
+      std::string(259, 'z'),
+      std::string(100000, '\0'),
+      random_bytes,
+      far,
+      "abcabcabcabcabcabcabcabcabcabd",
   };
   for (const std::string& data : cases) {
     const std::vector<uint8_t> z = web::ZlibCompress(data);
