@@ -9,22 +9,11 @@
 #include "io/output_file.h"
 #include "io/png_chunks.h"
 #include "io/script_writer.h"
+#include "screen/palette.h"
 
 namespace io {
 
 namespace {
-
-std::vector<uint8_t> ExpandToRgb(const screen::Bitmap& picture) {
-  std::vector<uint8_t> rgb(std::size_t(picture.width()) * picture.height() * 3);
-  const std::vector<uint8_t>& indices = picture.indices();
-  for (std::size_t i = 0; i < indices.size(); ++i) {
-    const screen::Rgb c = screen::kPalette[indices[i] & 15];
-    rgb[3 * i] = c.r;
-    rgb[3 * i + 1] = c.g;
-    rgb[3 * i + 2] = c.b;
-  }
-  return rgb;
-}
 
 png_image ImageFor(const screen::Bitmap& picture) {
   png_image image;
@@ -44,7 +33,7 @@ std::optional<std::string> EncodePng(const screen::Bitmap& picture, std::optiona
     *error = "a picture without pixels";
     return std::nullopt;
   }
-  const std::vector<uint8_t> rgb = ExpandToRgb(picture);
+  const std::vector<uint8_t> rgb = screen::ExpandRgb(picture);
   png_image image = ImageFor(picture);
   std::string png(PNG_IMAGE_PNG_SIZE_MAX(image), '\0');
   png_alloc_size_t size = png.size();

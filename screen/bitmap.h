@@ -29,6 +29,16 @@ class Bitmap {
     if (Contains(p) && c.valid()) pixels_[Index(p)] = uint8_t(c.index());
   }
 
+  // Sets the pixels of r that lie on the bitmap to c; an invalid colour sets none.
+  void FillRect(Rect r, Color c) {
+    r = r.Intersected({0, 0, width_, height_});
+    if (!c.valid()) return;
+    for (int y = r.y; y < r.bottom(); ++y) {
+      const auto row = pixels_.begin() + std::ptrdiff_t(std::size_t(y) * width_);
+      std::fill(row + r.x, row + r.right(), uint8_t(c.index()));
+    }
+  }
+
   // Sets every pixel to c.
   void Fill(Color c) { pixels_.assign(pixels_.size(), c.valid() ? uint8_t(c.index()) : 0); }
 

@@ -6,7 +6,8 @@
 namespace screen {
 
 // A palette index. The core stores and draws only indices; a host turns them
-// into RGB at the very end through kPalette.
+// into RGB at the very end through kPalette (screen/palette.h expands whole
+// frames).
 class Color {
  public:
   static constexpr int kCount = 16;
@@ -27,7 +28,6 @@ class Color {
 
 struct Rgb {
   uint8_t r, g, b;
-  friend constexpr bool operator==(Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 };
 
 // Full-intensity primaries for the eight basic colours read well on a classroom

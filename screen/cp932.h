@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "screen/cp932_bytes.h"
+
 namespace screen {
 
 // A byte string in code page 932. It is never UTF-8: the type keeps the two
@@ -29,11 +31,11 @@ class Cp932String {
   std::string bytes_;
 };
 
-// True for the first byte of a two-byte character (0x81-0x9F, 0xE0-0xFC).
-constexpr bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
-// True for a byte that may follow a lead byte (0x40-0x7E, 0x80-0xFC).
-constexpr bool IsTrailByte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+// Whether a two-byte character starts at text[i]: a lead byte with a byte
+// that may follow it after it. Anything else there is one byte on its own.
+inline bool PairAt(const Cp932String& text, std::size_t i) {
+  return IsLeadByte(text[i]) && i + 1 < text.size() && IsTrailByte(text[i + 1]);
+}
 
 // The Unicode code point of a one- or two-byte code (two-byte codes as
 // lead * 256 + trail), or nothing where code page 932 assigns none.

@@ -10,12 +10,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "screen/cp932_bytes.h"
+
 namespace screen::cp932_data {
 
 // Two-byte codes are stored densely: lead bytes 0x81-0x9F then 0xE0-0xFC,
 // each with trail bytes 0x40-0x7E then 0x80-0xFC.
-inline constexpr int kLeadCount = 31 + 29;
-inline constexpr int kTrailCount = 63 + 125;
+inline constexpr int kLeadCount = kLeadRanges[0].size() + kLeadRanges[1].size();
+inline constexpr int kTrailCount = kTrailRanges[0].size() + kTrailRanges[1].size();
 inline constexpr int kDoubleByteCount = kLeadCount * kTrailCount;
 
 // A code point is stored as three bytes, most significant first; kNoCodePoint
@@ -35,12 +37,8 @@ inline constexpr int kReverseRecordSize = 5;
 // The position of a two-byte code in the dense tables, or -1 for a lead or
 // trail byte outside code page 932's ranges.
 constexpr int DoubleByteIndex(uint8_t lead, uint8_t trail) {
-  int lead_index = -1;
-  if (lead >= 0x81 && lead <= 0x9F) lead_index = lead - 0x81;
-  if (lead >= 0xE0 && lead <= 0xFC) lead_index = 31 + (lead - 0xE0);
-  int trail_index = -1;
-  if (trail >= 0x40 && trail <= 0x7E) trail_index = trail - 0x40;
-  if (trail >= 0x80 && trail <= 0xFC) trail_index = 63 + (trail - 0x80);
+  const int lead_index = IndexInRanges(kLeadRanges, lead);
+  const int trail_index = IndexInRanges(kTrailRanges, trail);
   if (lead_index < 0 || trail_index < 0) return -1;
   return lead_index * kTrailCount + trail_index;
 }

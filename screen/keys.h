@@ -21,7 +21,7 @@ inline constexpr uint8_t kKeyDown = 31;
 
 // One key as the lesson receives it: a one-byte code, or the two bytes of a
 // code page 932 character. A plain value, so that handing a key from a host
-// to the lesson copies two bytes and a length, never a string.
+// to the lesson copies one word, never a string.
 class Key {
  public:
   // No key.
@@ -36,23 +36,33 @@ class Key {
     return code < 0x100 ? Byte(uint8_t(code)) : Pair(uint8_t(code >> 8), uint8_t(code & 0xFF));
   }
 
-  constexpr bool empty() const { return size_ == 0; }
-  constexpr std::size_t size() const { return size_; }
-  constexpr uint8_t operator[](std::size_t i) const { return bytes_[i]; }
+  constexpr bool empty() const { return size() == 0; }
+  constexpr std::size_t size() const { return packed_ >> kSizeShift; }
+  constexpr uint8_t operator[](std::size_t i) const { return uint8_t(packed_ >> (8 * i)); }
   // The code: the byte itself, or lead * 256 + trail.
-  constexpr uint16_t code() const { return size_ == 2 ? uint16_t(bytes_[0] << 8 | bytes_[1]) : bytes_[0]; }
-  // The key as the one-character text the lesson reads.
-  Cp932String text() const { return Cp932String(std::string(reinterpret_cast<const char*>(bytes_), size_)); }
-
-  friend constexpr bool operator==(Key a, Key b) {
-    return a.size_ == b.size_ && a.bytes_[0] == b.bytes_[0] && a.bytes_[1] == b.bytes_[1];
+  constexpr uint16_t code() const { return size() == 2 ? uint16_t((*this)[0] << 8 | (*this)[1]) : (*this)[0]; }
+  // The key as the one-character text the lesson reads. Made byte by byte:
+  // the lesson reads a key text on every press, and a copy of a length known
+  // only at run time goes through memcpy.
+  Cp932String text() const {
+    Cp932String t;
+    for (std::size_t i = 0; i < size(); ++i) t.PushByte((*this)[i]);
+    return t;
   }
 
- private:
-  constexpr Key(uint8_t first, uint8_t second, uint8_t size) : bytes_{first, second}, size_(size) {}
+  friend constexpr bool operator==(Key a, Key b) { return a.packed_ == b.packed_; }
 
-  uint8_t bytes_[2] = {0, 0};
-  uint8_t size_ = 0;
+ private:
+  static constexpr int kSizeShift = 16;
+
+  constexpr Key(uint8_t first, uint8_t second, uint8_t size)
+      : packed_(uint32_t(first) | uint32_t(second) << 8 | uint32_t(size) << kSizeShift) {}
+
+  // The first byte in the lowest eight bits, the second byte above it, the
+  // length above both. One word rather than three bytes: a key is copied
+  // and compared whole, and its parts are never stored one by one only to
+  // be read back as a word, which stalls the processor.
+  uint32_t packed_ = 0;
 };
 
 // The key text of a one-byte key.

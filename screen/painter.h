@@ -2,14 +2,16 @@
 
 #include "screen/bitmap.h"
 #include "screen/cp932.h"
+#include "screen/font.h"
 #include "screen/geometry.h"
 
 namespace screen {
 
-// Rounds a float coordinate to its pixel: the nearest whole number, halves
-// upwards. Every drawing operation uses this one rule, so the same point always
-// lands on the same pixel.
-int RoundToPixel(double v);
+// Rounds a coordinate to its pixel: the nearest whole number, halves upwards.
+// Every drawing operation uses this one rule, so the same point always lands
+// on the same pixel. The result stays a double, so that values far outside
+// the int range are safe to compare.
+double RoundToPixel(double v);
 
 // Draws into a bitmap it is given. Every entry point clips first: coordinates
 // far outside, non-finite values and invalid colours draw nothing more than
@@ -29,9 +31,13 @@ class Painter {
   // scale_x by scale_y pixels; the other pixels are left alone.
   void DrawText(PointF origin, int scale_x, int scale_y, Color c, const Cp932String& text);
 
- private:
-  void FillRect(int x, int y, int w, int h, Color c);
+  // The set pixels of one glyph, each a scale_x by scale_y block (both at
+  // least 1), its top left corner at the whole-number pixel (left, top), as
+  // far as they fall inside clip. The text layer and DrawText both draw
+  // their glyphs through here.
+  void DrawGlyph(Glyph g, double left, double top, int scale_x, int scale_y, Rect clip, Color c);
 
+ private:
   Bitmap& target_;
 };
 

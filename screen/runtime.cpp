@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "screen/number_text.h"
 #include "screen/font.h"
@@ -13,17 +12,6 @@
 namespace screen {
 
 namespace {
-
-// The text as a double-quoted UTF-8 string for the trace.
-std::string Quoted(const std::string& utf8) {
-  std::string out = "\"";
-  for (char ch : utf8) {
-    if (ch == '"' || ch == '\\') out += '\\';
-    out += ch;
-  }
-  out += '"';
-  return out;
-}
 
 // Cursor positions are kept within a range where arithmetic on them cannot
 // overflow; anything beyond it is off the layer all the same.
@@ -101,7 +89,7 @@ void Runtime::Service(Wait wait) {
   if (wait == Wait::kForKey) TakeDuePictures();
 }
 
-std::optional<Key> Runtime::TakeKey(Wait wait) {
+Key Runtime::TakeKey(Wait wait) {
   // Asking for a key, the lesson is done with the ones before: a picture
   // queued behind them is due, and is never taken for a key.
   TakeDuePictures();
@@ -109,7 +97,7 @@ std::optional<Key> Runtime::TakeKey(Wait wait) {
     Service(wait);
     TakeDuePictures();
   }
-  if (queue_.empty()) return std::nullopt;
+  if (queue_.empty()) return Key();
   const Key key = queue_.front().key;
   queue_.pop();
   // Every key reaches the lesson here, the key reads and the line input alike.
@@ -117,69 +105,53 @@ std::optional<Key> Runtime::TakeKey(Wait wait) {
   return key;
 }
 
-void Runtime::Trace(const char* format, ...) {
-  if (tracer_ == nullptr) return;
-  char buffer[256];
-  va_list args;
-  va_start(args, format);
-  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  if (n < 0) return;
-  if (std::size_t(n) < sizeof buffer) {
-    tracer_->Line(std::string_view(buffer, std::size_t(n)));
-    return;
-  }
-  std::string long_line(std::size_t(n) + 1, '\0');
-  va_start(args, format);
-  std::vsnprintf(long_line.data(), long_line.size(), format, args);
-  va_end(args);
-  long_line.pop_back();
-  tracer_->Line(long_line);
-}
-
 void Runtime::PsCLS() {
   graphics_.Fill(Color(0));
   text_.Clear();
   cursor_column_ = 0;
   cursor_row_ = 0;
-  Trace("CLS");
-  Touch(kScreenRect);
+  if (tracer_ != nullptr) tracer_->Line(trace_.Start("CLS").view());
+  touched_ = kScreenRect;
 }
 
 void Runtime::PsLINE(float x1, float y1, float x2, float y2, Color colour) {
   Painter(graphics_).DrawLine({x1, y1}, {x2, y2}, colour);
-  Touch(PixelBounds(x1, y1, x2, y2, 0));
-  Trace("LINE %.9g %.9g %.9g %.9g %d", double(x1), double(y1), double(x2), double(y2), colour.index());
+  TouchAround(x1, y1, x2, y2, 0);
+  if (tracer_ != nullptr) {
+    tracer_->Line(trace_.Start("LINE").Number(x1).Number(y1).Number(x2).Number(y2).Int(colour.index()).view());
+  }
 }
 
 void Runtime::PsCIRCLE(float x, float y, float r, Color colour) {
   Painter(graphics_).DrawCircle({x, y}, r, colour);
-  Touch(PixelBounds(x, y, x, y, double(r)));
-  Trace("CIRCLE %.9g %.9g %.9g %d", double(x), double(y), double(r), colour.index());
+  TouchAround(x, y, x, y, double(r));
+  if (tracer_ != nullptr) {
+    tracer_->Line(trace_.Start("CIRCLE").Number(x).Number(y).Number(r).Int(colour.index()).view());
+  }
 }
 
 void Runtime::PsSYMBOL40(float x, float y, int scale_x, int scale_y, Color colour, const Cp932String& text) {
   Painter(graphics_).DrawText({x, y}, scale_x, scale_y, colour, text);
   const double width = double(text.size()) * kHalfWidth * std::abs(double(scale_x));
   const double height = double(kGlyphHeight) * std::abs(double(scale_y));
-  Touch(PixelBounds(x, y, double(x) + width, double(y) + height, 0));
+  TouchAround(x, y, double(x) + width, double(y) + height, 0);
   if (tracer_ != nullptr) {
-    Trace("SYMBOL %.9g %.9g %d %d %d %s", double(x), double(y), scale_x, scale_y, colour.index(),
-          Quoted(Utf8FromCp932(text)).c_str());
+    trace_.Start("SYMBOL").Number(x).Number(y).Int(scale_x).Int(scale_y).Int(colour.index());
+    tracer_->Line(trace_.Quoted(EscapedUtf8(text)).view());
   }
 }
 
 void Runtime::PsLOCATE(int column, int row) {
   cursor_column_ = ClampPosition(column);
   cursor_row_ = ClampPosition(row);
-  Trace("LOCATE %d %d", column, row);
+  if (tracer_ != nullptr) tracer_->Line(trace_.Start("LOCATE").Int(column).Int(row).view());
 }
 
 void Runtime::PsCOLOR(Color colour) {
   // An invalid colour would make later text invisible; the colour in force
   // stays instead.
   if (colour.valid()) text_color_ = colour;
-  Trace("COLOR %d", colour.index());
+  if (tracer_ != nullptr) tracer_->Line(trace_.Start("COLOR").Int(colour.index()).view());
 }
 
 void Runtime::PsPRINTs() {
@@ -189,7 +161,7 @@ void Runtime::PsPRINTs() {
 
 void Runtime::Print(const Cp932String& text) {
   cursor_column_ = ClampPosition(text_.Write(cursor_column_, cursor_row_, text, text_color_));
-  if (tracer_ != nullptr) print_trace_ += Utf8FromCp932(text);
+  if (tracer_ != nullptr) print_trace_ += print_escapes_.Of(text);
 }
 
 void Runtime::PsPRINT4(float number, Separator separator) {
@@ -203,7 +175,7 @@ void Runtime::PsPRINT5(Separator separator, const Cp932String& text) {
 }
 
 void Runtime::PsPRINTend() {
-  if (tracer_ != nullptr) Trace("PRINT %s", Quoted(print_trace_).c_str());
+  if (tracer_ != nullptr) tracer_->Line(trace_.Start("PRINT").Quoted(print_trace_).view());
   print_trace_.clear();
   // An output whose last item says another follows leaves the cursor after
   // it; otherwise the output ends its line.
@@ -213,13 +185,19 @@ void Runtime::PsPRINTend() {
   }
 }
 
-Cp932String Runtime::PfINKEY24() {
-  const std::optional<Key> key = TakeKey(Wait::kNone);
-  awaiting_key_ = !key;
-  if (!key) return {};
-  Cp932String text = key->text();
-  if (tracer_ != nullptr) Trace("KEY %s", KeyName(text).c_str());
-  return text;
+Key Runtime::PfINKEY24() {
+  const Key key = TakeKey(Wait::kNone);
+  awaiting_key_ = key.empty();
+  if (!key.empty() && tracer_ != nullptr) tracer_->Line(trace_.Start("KEY").Text(TracedName(key)).view());
+  return key;
+}
+
+const std::string& Runtime::TracedName(Key key) {
+  if (!(key == traced_key_)) {
+    traced_key_ = key;
+    traced_key_name_ = KeyName(key.text());
+  }
+  return traced_key_name_;
 }
 
 void Runtime::PbCheckTrapMsg() {
@@ -273,9 +251,8 @@ int Runtime::EchoWidth() const {
 void Runtime::PsINPUT(float& variable) {
   if (!line_open_) PsINPUTs(Cp932String());
   for (;;) {
-    if (const std::optional<Key> key = TakeKey(Wait::kForKey)) {
-      if (TakeLineKey(*key, variable)) return;
-    }
+    const Key key = TakeKey(Wait::kForKey);
+    if (!key.empty() && TakeLineKey(key, variable)) return;
   }
 }
 
@@ -303,7 +280,7 @@ bool Runtime::TakeLineKey(Key key, float& variable) {
     line_open_ = false;
     SetTextInput(TextInput::kOff);
     if (tracer_ != nullptr) {
-      Trace("INPUT %s -> %.9g", Quoted(Utf8FromCp932(prompt_)).c_str(), double(variable));
+      tracer_->Line(trace_.Start("INPUT").Quoted(EscapedUtf8(prompt_)).Text("->").Number(variable).view());
     }
     cursor_column_ = 0;
     cursor_row_ = ClampPosition(echo_row_ + 1);
@@ -336,12 +313,12 @@ bool Runtime::TakeLineKey(Key key, float& variable) {
 }
 
 void Runtime::PsBEEP() {
-  Trace("BEEP");
+  if (tracer_ != nullptr) tracer_->Line(trace_.Start("BEEP").view());
   host_.Beep();
 }
 
 void Runtime::PsEND() {
-  Trace("END");
+  if (tracer_ != nullptr) tracer_->Line(trace_.Start("END").view());
   line_open_ = false;
   throw StopProgram{Ending::kEnded};
 }
@@ -349,6 +326,11 @@ void Runtime::PsEND() {
 void Runtime::Compose(Bitmap& out) const {
   out = graphics_;
   text_.DrawOver(out);
+}
+
+void Runtime::TouchAround(double x1, double y1, double x2, double y2, double margin) {
+  // Without frames to show nothing reads what was touched.
+  if (shows_frames_) touched_ = touched_.United(PixelBounds(x1, y1, x2, y2, margin));
 }
 
 // The pixels a drawing around these coordinates may touch: the box they span

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "screen/key_log.h"
 #include "screen/keys.h"
 #include "screen/text_layer.h"
+#include "screen/trace_line.h"
 #include "screen/tracer.h"
 
 namespace screen {
@@ -63,8 +63,10 @@ class Runtime {
   void PsPRINT5(Separator separator, const Cp932String& text);
   // Ends the output; the cursor moves to the start of the next row.
   void PsPRINTend();
-  // The oldest waiting key, or the empty text. Never waits.
-  Cp932String PfINKEY24();
+  // The oldest waiting key, or the empty key. Never waits. A key, not its
+  // text: the lesson reads one on every press, and looks at it only through
+  // size() and [], which both have.
+  Key PfINKEY24();
   // Shows the prompt at the cursor and opens a line input after it.
   void PsINPUTs(const Cp932String& prompt);
   // Waits until a line holding a number is entered, and stores it.
@@ -118,11 +120,15 @@ class Runtime {
   void TakeDuePictures();
   // Brings the composed frame up to date; returns the pixels that changed.
   Rect UpdateFrame();
-  // The next key for the lesson, servicing the host once when none waits.
-  std::optional<Key> TakeKey(Wait wait);
+  // The next key for the lesson, servicing the host once when none waits;
+  // the empty key when none came. (A key rather than an optional one: the
+  // lesson takes one on every press, and an optional is passed through
+  // memory in pieces.)
+  Key TakeKey(Wait wait);
 
   void Print(const Cp932String& text);
-  void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // KeyName of the key, for its trace line.
+  const std::string& TracedName(Key key);
   // Handles one key of an open line input; true once a number is stored.
   bool TakeLineKey(Key key, float& variable);
   // Beeps, empties the line and its echo: the line is typed again.
@@ -134,8 +140,9 @@ class Runtime {
   int EchoWidth() const;
   static Rect PixelBounds(double x1, double y1, double x2, double y2, double margin);
   void SetTextInput(TextInput mode);
-  // Marks graphics pixels that may have changed.
-  void Touch(Rect r) { touched_ = touched_.United(r); }
+  // Marks the graphics pixels that a drawing around these coordinates may
+  // have changed (see PixelBounds).
+  void TouchAround(double x1, double y1, double x2, double y2, double margin);
 
   HostPort& host_;
   const bool shows_frames_;
@@ -147,7 +154,12 @@ class Runtime {
   Color text_color_{kInitialTextColor};
   int cursor_column_ = 0;
   int cursor_row_ = 0;
-  std::string print_trace_;  // UTF-8 of the output under way, for the trace
+  TraceLine trace_;  // the trace line being put together
+  std::string print_trace_;  // escaped UTF-8 of the output under way, for the trace
+  EscapedUtf8Cache print_escapes_;
+  // The name of the key traced last, kept: a side is a run of one key.
+  Key traced_key_;
+  std::string traced_key_name_ = KeyName(Cp932String());
   Separator last_separator_ = Separator::kLast;
   // The lesson's key read found nothing and it has done nothing since: its
   // next PbCheckTrapMsg is a pass of a loop that waits for a key.

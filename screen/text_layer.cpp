@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "screen/font.h"
+#include "screen/painter.h"
 
 namespace screen {
 
@@ -16,6 +17,7 @@ void TextLayer::Clear() {
   changed_right_ = kTextColumns - 1;
   changed_top_ = 0;
   changed_bottom_ = kTextRows - 1;
+  last_write_.row = -1;
 }
 
 Rect TextLayer::TakeChangedPixels() {
@@ -33,6 +35,7 @@ Rect TextLayer::TakeChangedPixels() {
 
 void TextLayer::Put(int column, int row, uint8_t byte, Color c, CellKind kind) {
   const std::size_t i = Index(column, row);
+  if (row == last_write_.row) last_write_.row = -1;
   // A neighbour may turn broken below, so the span reaches one cell further
   // on each side.
   changed_left_ = std::min(changed_left_, std::max(column - 1, 0));
@@ -52,23 +55,6 @@ void TextLayer::Put(int column, int row, uint8_t byte, Color c, CellKind kind) {
   kinds_[i] = kind;
 }
 
-namespace {
-
-// Byte classes by table, for the comparison that runs on every reprint.
-struct ByteClasses {
-  std::array<bool, 256> lead{};
-  std::array<bool, 256> trail{};
-  constexpr ByteClasses() {
-    for (int b = 0; b < 256; ++b) {
-      lead[std::size_t(b)] = IsLeadByte(uint8_t(b));
-      trail[std::size_t(b)] = IsTrailByte(uint8_t(b));
-    }
-  }
-};
-constexpr ByteClasses kClasses;
-
-}  // namespace
-
 bool TextLayer::AlreadyShows(int column, int row, const Cp932String& text, Color c) const {
   const std::size_t n = text.size();
   if (row < 0 || row >= kTextRows || column < 0 || std::size_t(column) + n > std::size_t(kTextColumns)) return false;
@@ -84,29 +70,55 @@ bool TextLayer::AlreadyShows(int column, int row, const Cp932String& text, Color
   std::array<CellKind, kTextColumns> kinds;
   std::memset(colors.data(), c.index(), n);
   for (std::size_t k = 0; k < n;) {
-    if (!kClasses.lead[bytes[k]]) {
-      kinds[k++] = CellKind::kSingle;
-    } else if (k + 1 < n && kClasses.trail[bytes[k + 1]]) {
+    if (PairAt(text, k)) {
       kinds[k++] = CellKind::kLead;
       kinds[k++] = CellKind::kTrail;
     } else {
-      kinds[k++] = CellKind::kBroken;
+      kinds[k] = IsLeadByte(bytes[k]) ? CellKind::kBroken : CellKind::kSingle;
+      ++k;
     }
   }
   return std::memcmp(&colors_[first], colors.data(), n) == 0 &&
          std::memcmp(&kinds_[first], kinds.data(), n * sizeof(CellKind)) == 0;
 }
 
+bool TextLayer::IsLastWrite(int column, int row, const Cp932String& text, Color c) const {
+  return row == last_write_.row && column == last_write_.column && c.index() == last_write_.color &&
+         text.bytes() == last_write_.bytes;
+}
+
+void TextLayer::RememberWrite(int column, int row, const Cp932String& text, Color c) {
+  // Only a text that lies whole on the row leaves its cells showing it.
+  if (row < 0 || row >= kTextRows || column < 0 || std::size_t(column) + text.size() > std::size_t(kTextColumns)) {
+    return;
+  }
+  last_write_.column = column;
+  last_write_.row = row;
+  last_write_.color = c.index();
+  last_write_.bytes = text.bytes();
+}
+
 int TextLayer::Write(int column, int row, const Cp932String& text, Color c) {
-  const bool row_visible = row >= 0 && row < kTextRows;
   if (column >= kTextColumns) return column;
   // The lesson prints the same prompt again after every key; a text that the
   // row already shows, byte for byte in the same colour, needs no writing.
-  if (AlreadyShows(column, row, text, c)) return column + int(text.size());
+  // The last write answers that at once while it stands; otherwise the cells
+  // are compared.
+  if (IsLastWrite(column, row, text, c)) return column + int(text.size());
+  if (AlreadyShows(column, row, text, c)) {
+    RememberWrite(column, row, text, c);
+    return column + int(text.size());
+  }
+  const int end = WriteCells(column, row, text, c);
+  RememberWrite(column, row, text, c);
+  return end;
+}
+
+int TextLayer::WriteCells(int column, int row, const Cp932String& text, Color c) {
+  const bool row_visible = row >= 0 && row < kTextRows;
   for (std::size_t i = 0; i < text.size();) {
     const uint8_t b = text[i];
-    const bool pair = IsLeadByte(b) && i + 1 < text.size() && IsTrailByte(text[i + 1]);
-    if (pair) {
+    if (PairAt(text, i)) {
       // A full-width character that does not fit whole before the row ends
       // is cut together with everything after it.
       if (column >= kTextColumns - 1) return kTextColumns;
@@ -167,6 +179,7 @@ void TextLayer::DrawOver(Bitmap& target, Rect clip) const {
   const int last_column = std::min(kTextColumns - 1, (clip.right() - 1) / kCellWidth);
   const int first_row = std::max(0, clip.y / kCellHeight);
   const int last_row = std::min(kTextRows - 1, (clip.bottom() - 1) / kCellHeight);
+  Painter painter(target);
   for (int row = first_row; row <= last_row; ++row) {
     for (int column = first_column; column <= last_column; ++column) {
       const Cell cell = At(column, row);
@@ -179,14 +192,7 @@ void TextLayer::DrawOver(Bitmap& target, Rect clip) const {
       } else {
         continue;
       }
-      const int left = column * kCellWidth, top = row * kCellHeight;
-      const int x_from = std::max(0, clip.x - left), x_to = std::min(g.width, clip.right() - left);
-      const int y_from = std::max(0, clip.y - top), y_to = std::min(kGlyphHeight, clip.bottom() - top);
-      for (int y = y_from; y < y_to; ++y) {
-        for (int x = x_from; x < x_to; ++x) {
-          if (g.Pixel(x, y)) target.SetPixel({left + x, top + y}, cell.color);
-        }
-      }
+      painter.DrawGlyph(g, column * kCellWidth, row * kCellHeight, 1, 1, clip, cell.color);
     }
   }
 }

@@ -60,9 +60,24 @@ class TextLayer {
   Rect TakeChangedPixels();
 
  private:
+  // The last text that was written whole onto a row, and where. Writing a
+  // text whole leaves its cells showing exactly it, and only a write to the
+  // same row can change those cells again; until one does, the same text
+  // written there again is known to change nothing without a look at them.
+  struct LastWrite {
+    int column = 0;
+    int row = -1;  // -1: no such write stands
+    int color = 0;
+    std::string bytes;
+  };
+
   static std::size_t Index(int column, int row) { return std::size_t(row) * kTextColumns + std::size_t(column); }
   void Put(int column, int row, uint8_t byte, Color c, CellKind kind);
   bool AlreadyShows(int column, int row, const Cp932String& text, Color c) const;
+  bool IsLastWrite(int column, int row, const Cp932String& text, Color c) const;
+  void RememberWrite(int column, int row, const Cp932String& text, Color c);
+  // Lays the text's bytes into the cells; returns the column after it.
+  int WriteCells(int column, int row, const Cp932String& text, Color c);
 
   // Kept as three planes rather than an array of cells so that a text can be
   // compared with what the row already shows a plane at a time.
@@ -75,6 +90,7 @@ class TextLayer {
   int changed_right_ = -1;
   int changed_top_ = kTextRows;
   int changed_bottom_ = -1;
+  LastWrite last_write_;
 };
 
 }  // namespace screen

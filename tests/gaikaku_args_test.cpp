@@ -8,21 +8,16 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "tests/test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 #ifdef GAIKAKU_WINDOW_PROGRAM
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_files::Slurp;
 
 struct Result {
   int status = -1;

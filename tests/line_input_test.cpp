@@ -127,8 +127,9 @@ TEST(LineInput, ClearsTheRowAfterThePromptAndEchoes) {
 TEST(LineInput, KeysAfterEnterStayForTheKeyRead) {
   LineFixture f(R"("30" enter up "x")");
   ASSERT_EQ(f.ReadLine(), std::optional<float>(30));
-  EXPECT_EQ(f.runtime.PfINKEY24(), KeyText(kKeyUp));
-  EXPECT_EQ(f.runtime.PfINKEY24(), Cp932Literal("x"));
+  EXPECT_EQ(f.runtime.PfINKEY24(), Key::Byte(kKeyUp));
+  EXPECT_EQ(f.runtime.PfINKEY24(), Key::Byte('x'));
+  EXPECT_TRUE(f.runtime.PfINKEY24().empty());
   EXPECT_EQ(f.trace.lines.back(), R"(KEY "x")");
 }
 

@@ -147,6 +147,31 @@ TEST(PainterCircle, AnyRadiusIsAClosedRingAndCheap) {
   EXPECT_TRUE(Lit(none).empty());
 }
 
+TEST(PainterCircle, RingsAtAndPastTheEdgesKeepTheirVisiblePixels) {
+  // A ring drawn on a small bitmap shows what the same ring shows over that
+  // part of a large one: the tests that drop rings lying off the bitmap may
+  // drop no ring that reaches it, by a pixel or by rounding.
+  constexpr int kMargin = 20;
+  const float offsets[] = {-3.5f, -2.51f, -2.5f, -2.49f, -1.5f, -1.0f, -0.5f, 0.0f, 0.49f, 0.5f};
+  const float radii[] = {0, 0.49f, 0.5f, 1, 1.5f, 2.4f};
+  for (const float r : radii) {
+    for (const float off : offsets) {
+      // Centres just off the left, top, right and bottom edges of an 8 x 6 bitmap.
+      for (const PointF centre : {PointF{off, 3}, PointF{4, off}, PointF{7 - off, 3}, PointF{4, 5 - off}}) {
+        Bitmap small(8, 6), large(8 + 2 * kMargin, 6 + 2 * kMargin);
+        Painter(small).DrawCircle(centre, r, Color(7));
+        Painter(large).DrawCircle({centre.x + kMargin, centre.y + kMargin}, r, Color(7));
+        for (int y = 0; y < 6; ++y) {
+          for (int x = 0; x < 8; ++x) {
+            ASSERT_EQ(small.GetPixel({x, y}), large.GetPixel({x + kMargin, y + kMargin}))
+                << "ring of radius " << r << " around " << centre.x << "," << centre.y << " at " << x << "," << y;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(PainterText, GlyphPixelsOnlyAtTheTopLeftCorner) {
   Bitmap b(40, 40);
   b.Fill(Color(1));
@@ -165,6 +190,24 @@ TEST(PainterText, ScaledGlyphIsTheGlyphBlownUp) {
   for (int y = 0; y < 32; ++y) {
     for (int x = 0; x < 48; ++x) {
       EXPECT_EQ(scaled.GetPixel({x, y}), one.GetPixel({x / 3, y / 2})) << x << "," << y;
+    }
+  }
+}
+
+TEST(PainterText, GlyphsPartlyOffTheTopLeftKeepTheirVisiblePixels) {
+  // The same text drawn at (12, 7) on a bigger bitmap is the reference: its
+  // pixels from (12 + dx, 7 + dy) on are what the small bitmap must show.
+  const Cp932String text = Cp932Literal("Ａb回");
+  Bitmap reference(100, 70);
+  Painter(reference).DrawText({12, 7}, 3, 2, Color(7), text);
+  for (const auto& [dx, dy] : {std::pair{0, 0}, {5, 3}, {7, 1}, {8, 16}, {20, 31}}) {
+    Bitmap b(40, 20);
+    Painter(b).DrawText({float(-dx), float(-dy)}, 3, 2, Color(7), text);
+    for (int y = 0; y < b.height(); ++y) {
+      for (int x = 0; x < b.width(); ++x) {
+        ASSERT_EQ(b.GetPixel({x, y}), reference.GetPixel({12 + dx + x, 7 + dy + y})) << dx << "," << dy << " at " << x
+                                                                                      << "," << y;
+      }
     }
   }
 }

@@ -7,22 +7,17 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "io/png_writer.h"
+#include "tests/test_files.h"
 
 namespace app {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_files::Slurp;
 
 class PictureFolder : public ::testing::Test {
  protected:

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/test_files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -27,12 +29,7 @@ std::string Quoted(const fs::path& p) {
   return out;
 }
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_files::Slurp;
 
 class Replay : public ::testing::Test {
  protected:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace screen {
 namespace {
 
@@ -100,6 +102,83 @@ TEST(TextLayer, RewritingTheSameBytesRepairsTheirCharacters) {
   // And the same text in another colour is a change too.
   t.Write(0, 0, Cp932Literal("Ａ"), Color(5));
   EXPECT_EQ(t.At(0, 0).color, Color(5));
+}
+
+TEST(TextLayer, TextWrittenAgainShowsAgainWhateverHappenedToItsRow) {
+  // The lesson prints its prompt after every key, and the layer knows at
+  // once that the same text written where it was just written changes
+  // nothing. Whatever wrote on the row in between must undo that knowledge.
+  const Cp932String prompt = Cp932Literal("↑で延長 ↓で短縮");
+  struct Case {
+    const char* what;
+    void (*between)(TextLayer&);
+  };
+  const Case cases[] = {
+      {"nothing", [](TextLayer&) {}},
+      {"a byte over it", [](TextLayer& t) { t.Write(14, 3, Cp932Literal("x"), Color(7)); }},
+      {"a half of a pair over it", [](TextLayer& t) { t.Write(11, 3, Cp932Literal("x"), Color(7)); }},
+      {"the same bytes in another colour", [](TextLayer& t) { t.Write(10, 3, Cp932Literal("↑"), Color(2)); }},
+      {"a pair straddling its start", [](TextLayer& t) { t.Write(9, 3, Cp932Literal("Ａ"), Color(7)); }},
+      {"spaces over all of it", [](TextLayer& t) { t.Write(0, 3, Cp932String(std::string(80, ' ')), Color(7)); }},
+      // Texts that do not lie whole on the row are written only in part.
+      {"a text from off the left edge", [](TextLayer& t) { t.Write(-1, 3, Cp932Literal("0123456789ab"), Color(7)); }},
+      {"a text cut at the right edge",
+       [](TextLayer& t) { t.Write(12, 3, Cp932String(std::string(70, '-')), Color(7)); }},
+      {"a clear", [](TextLayer& t) { t.Clear(); }},
+      {"another row written", [](TextLayer& t) { t.Write(10, 4, Cp932Literal("y"), Color(7)); }},
+  };
+  TextLayer once;
+  once.Write(10, 3, prompt, Color(6));
+  for (const Case& c : cases) {
+    TextLayer t;
+    EXPECT_EQ(t.Write(10, 3, prompt, Color(6)), 10 + int(prompt.size()));
+    c.between(t);
+    EXPECT_EQ(t.Write(10, 3, prompt, Color(6)), 10 + int(prompt.size())) << c.what;
+    // The prompt's cells are those of the prompt written once; whatever the
+    // writes in between left beside it may stay.
+    for (int column = 10; column < 10 + int(prompt.size()); ++column) {
+      EXPECT_EQ(t.At(column, 3).byte, once.At(column, 3).byte) << c.what << ", column " << column;
+      EXPECT_EQ(t.At(column, 3).color, Color(6)) << c.what << ", column " << column;
+      EXPECT_EQ(t.At(column, 3).kind, once.At(column, 3).kind) << c.what << ", column " << column;
+    }
+  }
+}
+
+TEST(TextLayer, OnlyTextThatChangesCellsCountsAsChanged) {
+  const Cp932String prompt = Cp932Literal("↑で延長");
+  TextLayer t;
+  t.Write(10, 3, prompt, Color(6));
+  EXPECT_FALSE(t.TakeChangedPixels().empty());
+  t.Write(10, 3, prompt, Color(6));
+  EXPECT_TRUE(t.TakeChangedPixels().empty()) << "the same text again changed pixels";
+  t.Write(12, 3, Cp932Literal("x"), Color(6));
+  t.TakeChangedPixels();
+  t.Write(10, 3, prompt, Color(6));
+  EXPECT_FALSE(t.TakeChangedPixels().empty()) << "the text repaired over a byte changed no pixels";
+}
+
+TEST(TextLayer, DrawingInsideAClipGivesThatPartOfTheWholePicture) {
+  // The window is sent only the changed rectangle of each frame, composed
+  // on its own; it must match the same rectangle of a whole composition.
+  TextLayer t;
+  t.Write(0, 0, Cp932Literal("Ａb回x"), Color(7));
+  t.Write(3, 1, Cp932Literal("外角の和"), Color(14));
+  Bitmap whole(kScreenWidth, kScreenHeight);
+  whole.Fill(Color(1));
+  t.DrawOver(whole);
+  const Rect clips[] = {{0, 0, 640, 400}, {5, 3, 20, 10}, {9, 0, 1, 32}, {30, 17, 41, 9}, {630, 390, 10, 10}};
+  for (const Rect clip : clips) {
+    Bitmap part(kScreenWidth, kScreenHeight);
+    part.Fill(Color(1));
+    t.DrawOver(part, clip);
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 0; x < 100; ++x) {
+        const bool inside = x >= clip.x && x < clip.right() && y >= clip.y && y < clip.bottom();
+        ASSERT_EQ(part.GetPixel({x, y}), inside ? whole.GetPixel({x, y}) : Color(1))
+            << "clip " << clip.x << "," << clip.y << " " << clip.w << "x" << clip.h << " at " << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST(TextLayer, ClearLeavesSpaces) {

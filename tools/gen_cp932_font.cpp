@@ -22,7 +22,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "../screen/cp932_font_data.h"
+#include "screen/cp932_bytes.h"
+#include "screen/cp932_font_data.h"
 
 namespace {
 
@@ -132,9 +133,6 @@ std::optional<uint32_t> Decode(Converter& decoder, const Bytes& code) {
   return cp;
 }
 
-bool IsLead(int b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool IsTrail(int b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
-
 // The one- or two-byte code (lead * 256 + trail) that a code point encodes to.
 std::optional<uint16_t> Encode(Converter& encoder, uint32_t cp) {
   const std::optional<Bytes> out = encoder.Convert(Utf32Le(cp));
@@ -142,7 +140,9 @@ std::optional<uint16_t> Encode(Converter& encoder, uint32_t cp) {
   // result means the character has no code of its own.
   if (!out || out->empty()) return std::nullopt;
   if (out->size() == 1) return (*out)[0];
-  if (out->size() == 2 && IsLead((*out)[0]) && IsTrail((*out)[1])) return uint16_t((*out)[0] << 8 | (*out)[1]);
+  if (out->size() == 2 && screen::IsLeadByte((*out)[0]) && screen::IsTrailByte((*out)[1])) {
+    return uint16_t((*out)[0] << 8 | (*out)[1]);
+  }
   std::ostringstream message;
   message << "iconv encoded U+" << std::hex << std::uppercase << cp << " to an unexpected byte sequence";
   Fail(message.str());
@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
 
   Bytes single_code_points, single_glyphs;
   for (int b = 0; b < 256; ++b) {
-    const std::optional<uint32_t> cp = IsLead(b) ? std::nullopt : Decode(decoder, {uint8_t(b)});
+    const std::optional<uint32_t> cp = screen::IsLeadByte(uint8_t(b)) ? std::nullopt : Decode(decoder, {uint8_t(b)});
     AppendCodePoint(single_code_points, cp);
     const bool drawable = (b >= 0x20 && b <= 0x7E) || (b >= 0xA1 && b <= 0xDF);
     const HexGlyph* glyph = drawable && cp ? find_glyph(*cp) : nullptr;
@@ -238,9 +238,9 @@ int main(int argc, char** argv) {
   Bytes double_code_points, double_glyphs;
   int assigned = 0;
   for (int lead = 0; lead < 256; ++lead) {
-    if (!IsLead(lead)) continue;
+    if (!screen::IsLeadByte(uint8_t(lead))) continue;
     for (int trail = 0; trail < 256; ++trail) {
-      if (!IsTrail(trail)) continue;
+      if (!screen::IsTrailByte(uint8_t(trail))) continue;
       const std::optional<uint32_t> cp = Decode(decoder, {uint8_t(lead), uint8_t(trail)});
       AppendCodePoint(double_code_points, cp);
       if (cp) ++assigned;

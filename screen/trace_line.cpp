@@ -1,0 +1,284 @@
+#include "screen/trace_line.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace screen {
+
+namespace {
+
+// What %s writes of a string: everything before its first NUL byte.
+std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
+
+// The trace writes numbers with nine significant digits, enough for a float
+// to read back exactly.
+constexpr int kDigits = 9;
+constexpr uint64_t kTenToTheDigits = 1'000'000'000;
+
+std::size_t PrintfG9(double value, char* out) {
+  const int n = std::snprintf(out, kNumberChars, "%.*g", kDigits, value);
+  return n > 0 ? std::size_t(n) : 0;
+}
+
+// The arithmetic below needs 128-bit integers, and writes digits as words
+// whose first byte is the lowest.
+#if defined(__SIZEOF_INT128__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define GAIKAKU_FAST_G9 1
+
+using Wide = unsigned __int128;
+
+// The powers of ten that 128 bits hold, 10^0 to 10^38.
+constexpr int kLargestPower = 38;
+constexpr std::array<Wide, kLargestPower + 1> kPowersOfTen = [] {
+  std::array<Wide, kLargestPower + 1> powers{};
+  Wide p = 1;
+  for (Wide& power : powers) {
+    power = p;
+    p *= 10;
+  }
+  return powers;
+}();
+
+// The nine significant digits of a finite positive float rounded to nearest
+// (halves to even, as printf does), as a number from 10^8 to 10^9 - 1, and
+// the decimal exponent of the first; value 0 for a float too small for the
+// arithmetic here, which printf writes instead.
+struct Digits {
+  uint64_t value;
+  int exponent;
+};
+
+// Rounds whole + remainder / divisor to a whole number, halves to even.
+template <typename T>
+T RoundHalfEven(T whole, T remainder, T divisor) {
+  // The divisor is even (a power of two of at least 2, or a power of ten),
+  // so a remainder of exactly half of it is a tie.
+  const T half = divisor / 2;
+  return whole + T(remainder > half || (remainder == half && (whole & 1) != 0));
+}
+
+// The value's digits at decimal exponent x (d.dddddddd x 10^x) rounded, in
+// 128 bits: a number of nine digits, or of ten when x is too low for the
+// value; 0 when the exact product does not fit (values below about
+// 10^-22). Not an optional: an optional comes back through memory in
+// pieces, a stall on every number.
+uint64_t DigitsAt(uint32_t mantissa, int binary_exponent, int x) {
+  const int scale = kDigits - 1 - x;  // the value times 10^scale has nine digits before the point
+  if (binary_exponent < 0) {
+    const int shift = -binary_exponent;
+    // mantissa < 2^24 and 10^30 < 2^100: the product fits 128 bits.
+    if (scale < 0 || scale > 30 || shift >= 128) return 0;
+    const Wide scaled = Wide(mantissa) * kPowersOfTen[std::size_t(scale)];
+    const Wide divisor = Wide(1) << shift;
+    return uint64_t(RoundHalfEven(scaled >> shift, scaled & (divisor - 1), divisor));
+  }
+  // A whole number below 2^128, as every float is.
+  const Wide v = Wide(mantissa) << binary_exponent;
+  if (scale >= 0) return uint64_t(v * kPowersOfTen[std::size_t(scale)]);  // below 10^10 here: exact
+  const Wide divisor = kPowersOfTen[std::size_t(-scale)];
+  return uint64_t(RoundHalfEven(v / divisor, v % divisor, divisor));
+}
+
+Digits NineDigits(float value) {
+  // A float's fields: 23 bits of fraction below 8 bits of biased exponent.
+  constexpr int kFractionBits = 23;
+  constexpr uint32_t kFractionMask = (uint32_t(1) << kFractionBits) - 1;
+  constexpr uint32_t kExponentMask = 0xFF;
+  constexpr int kExponentBias = 127;
+  // floor(b log10 2) is (b * 78913) >> 18 for every b from -300 to 300,
+  // which holds every float's: the multiply-and-shift that fast decimal
+  // converters use, in place of a call to floor.
+  constexpr int kLog10Of2Times2To18 = 78913;
+  constexpr int kLog10Of2Shift = 18;
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const int biased = int(bits >> kFractionBits & kExponentMask);
+  uint32_t mantissa = bits & kFractionMask;
+  int binary_exponent = biased - kExponentBias - kFractionBits;
+  if (biased == 0) {
+    binary_exponent = 1 - kExponentBias - kFractionBits;  // subnormal: no hidden bit
+  } else {
+    mantissa |= kFractionMask + 1;
+  }
+  // The value lies in [2^b, 2^(b+1)) for b the position of its top bit, so
+  // its decimal exponent is floor(b log10 2) or one more.
+  const int top_bit = 31 - __builtin_clz(mantissa) + binary_exponent;
+  int x = (top_bit * kLog10Of2Times2To18) >> kLog10Of2Shift;
+  const int shift = -binary_exponent, scale = kDigits - 1 - x;
+  if (binary_exponent < 0 && shift < 64 && scale >= 1 && scale <= 11) {
+    // Most values the lesson prints: mantissa < 2^24 and 10^11 < 2^37, so
+    // the exact value times 10^scale fits 64 bits, and so does the shift.
+    uint64_t scaled = uint64_t(mantissa) * uint64_t(kPowersOfTen[std::size_t(scale)]);
+    // One digit too many means the exponent is the higher one: the same
+    // value times a tenth as much, exact since scale is at least 1. Chosen
+    // without a branch, which the digits of random values would mispredict.
+    const bool higher = (scaled >> shift) >= kTenToTheDigits;
+    scaled = higher ? scaled / 10 : scaled;
+    x += higher;
+    const uint64_t divisor = uint64_t(1) << shift;
+    const uint64_t digits = RoundHalfEven(scaled >> shift, scaled & (divisor - 1), divisor);
+    if (digits == kTenToTheDigits) return Digits{kTenToTheDigits / 10, x + 1};
+    return Digits{digits, x};
+  }
+  // Whole numbers, and the far ends of the range.
+  uint64_t digits = DigitsAt(mantissa, binary_exponent, x);
+  if (digits >= kTenToTheDigits) digits = DigitsAt(mantissa, binary_exponent, ++x);
+  // Rounding up can carry into a tenth digit: 9.999999996 is 10.0000000.
+  if (digits == kTenToTheDigits) return Digits{kTenToTheDigits / 10, x + 1};
+  return Digits{digits, x};
+}
+
+// "00" to "99", so that digits are written two at a time.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[std::size_t(2 * i)] = char('0' + i / 10);
+    pairs[std::size_t(2 * i + 1)] = char('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// The eight digits of d (below 10^8) as characters, the first in the lowest
+// byte, so that they are stored with one write. Made in pairs from two
+// independent halves rather than a digit at a time, where each division
+// would wait for the one before.
+uint64_t EightDigits(uint32_t d) {
+  const uint32_t high = d / 10'000, low = d % 10'000;
+  char eight[8];
+  std::memcpy(eight, &kDigitPairs[2 * (high / 100)], 2);
+  std::memcpy(eight + 2, &kDigitPairs[2 * (high % 100)], 2);
+  std::memcpy(eight + 4, &kDigitPairs[2 * (low / 100)], 2);
+  std::memcpy(eight + 6, &kDigitPairs[2 * (low % 100)], 2);
+  uint64_t word;
+  std::memcpy(&word, eight, sizeof word);
+  return word;
+}
+
+// Writes d (nine digits) at decimal exponent x as %.9g does: plain for
+// exponents from -4 to 8, else as d.ddde+XX, trailing zeros of the fraction
+// and a bare point dropped. The digits go out as whole words, never stored
+// in pieces and read back, so out needs kNumberChars of room whatever the
+// length written.
+std::size_t WriteG9(bool negative, uint64_t d, int x, char* out) {
+  // The significant digits once the trailing zeros go: four, two and one at
+  // a time, three tests rather than a loop of up to eight.
+  int used = kDigits;
+  uint64_t t = d;
+  if (t % 10'000 == 0) t /= 10'000, used -= 4;
+  if (t % 100 == 0) t /= 100, used -= 2;
+  if (t % 10 == 0) t /= 10, used -= 1;
+  if (t % 10 == 0) used -= 1;  // all nine: the first digit alone
+  const char first = char('0' + d / 100'000'000);
+  const uint64_t rest = EightDigits(uint32_t(d % 100'000'000));  // the digits after the first
+  char* p = out;
+  if (negative) *p++ = '-';
+  if (x >= -4 && x < kDigits) {
+    if (x < 0) {
+      // "0." and the zeros before the first digit, up to three of them.
+      std::memcpy(p, "0.000000", 8);
+      p += 2 + (-x - 1);
+      *p = first;
+      std::memcpy(p + 1, &rest, 8);
+      return std::size_t(p + used - out);
+    }
+    *p = first;
+    std::memcpy(p + 1, &rest, 8);
+    if (used <= x + 1) return std::size_t(p + x + 1 - out);  // a whole number
+    // The point after digit x, the digits from x + 1 on moved up past it.
+    p[x + 1] = '.';
+    const uint64_t fraction = rest >> (8 * x);
+    std::memcpy(p + x + 2, &fraction, 8);
+    return std::size_t(p + used + 1 - out);
+  }
+  *p++ = first;
+  if (used > 1) {
+    *p = '.';
+    std::memcpy(p + 1, &rest, 8);
+    p += used;
+  }
+  *p++ = 'e';
+  *p++ = x < 0 ? '-' : '+';
+  std::memcpy(p, &kDigitPairs[2 * std::size_t(x < 0 ? -x : x)], 2);  // floats reach 10^38 and 10^-45
+  return std::size_t(p + 2 - out);
+}
+
+#endif  // GAIKAKU_FAST_G9
+
+}  // namespace
+
+std::size_t FormatG9(float value, char* out) {
+#if defined(GAIKAKU_FAST_G9)
+  if (std::isfinite(value) && value != 0) {
+    const Digits d = NineDigits(std::fabs(value));
+    if (d.value != 0) return WriteG9(std::signbit(value), d.value, d.exponent, out);
+  }
+#endif
+  // Zeros, infinities, NaN, values too small for the arithmetic above, and
+  // machines without 128-bit integers or with their bytes the other way
+  // round: printf itself.
+  return PrintfG9(double(value), out);
+}
+
+void TraceLine::Grow(std::size_t capacity) {
+  capacity = std::max(capacity, 2 * capacity_);
+  std::unique_ptr<char[]> bigger(new char[capacity]);
+  if (size_ > 0) std::memcpy(bigger.get(), buffer_.get(), size_);
+  buffer_ = std::move(bigger);
+  capacity_ = capacity;
+}
+
+TraceLine& TraceLine::Int(int value) {
+  constexpr std::size_t kIntChars = 12;  // a sign and ten digits
+  char* out = Room(1 + kIntChars);
+  *out = ' ';
+  const std::to_chars_result written = std::to_chars(out + 1, out + 1 + kIntChars, value);
+  size_ = std::size_t(written.ptr - buffer_.get());
+  return *this;
+}
+
+TraceLine& TraceLine::Number(float value) {
+  char* out = Room(1 + kNumberChars);
+  *out = ' ';
+  size_ += 1 + FormatG9(value, out + 1);
+  return *this;
+}
+
+TraceLine& TraceLine::Text(std::string_view text) {
+  Put(' ');
+  Put(UpToNul(text));
+  return *this;
+}
+
+TraceLine& TraceLine::Quoted(std::string_view escaped) {
+  Put(' ');
+  Put('"');
+  const std::string_view shown = UpToNul(escaped);
+  Put(shown);
+  // The closing quote belonged to the same %s string, so a NUL cut it off too.
+  if (shown.size() == escaped.size()) Put('"');
+  return *this;
+}
+
+std::string EscapedUtf8(const Cp932String& text) {
+  std::string out;
+  for (char ch : Utf8FromCp932(text)) {
+    if (ch == '"' || ch == '\\') out += '\\';
+    out += ch;
+  }
+  return out;
+}
+
+const std::string& EscapedUtf8Cache::Of(const Cp932String& text) {
+  if (!(text == text_)) {
+    text_ = text;
+    escaped_ = EscapedUtf8(text);
+  }
+  return escaped_;
+}
+
+}  // namespace screen

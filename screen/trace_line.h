@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "screen/cp932.h"
+
+namespace screen {
+
+// Room for any number FormatG9 writes.
+inline constexpr std::size_t kNumberChars = 32;
+
+// One line of the trace, put together piece by piece without printf: with a
+// trace on, the runtime writes a line for every operation, several for each
+// key. The pieces read exactly as the printf conversions named below would
+// write them. The line is kept in a buffer of its own, which grows but never
+// shrinks, so that putting a line together allocates nothing once it has
+// room.
+class TraceLine {
+ public:
+  TraceLine() { Grow(kFirstCapacity); }
+
+  // Starts a new line with the operation's word.
+  TraceLine& Start(std::string_view word) {
+    size_ = 0;
+    Put(word);
+    return *this;
+  }
+  // A space and the number as %d writes it.
+  TraceLine& Int(int value);
+  // A space and the number, widened to double, as %.9g writes it.
+  TraceLine& Number(float value);
+  // A space and the text as %s writes it: up to a NUL byte, if it holds one.
+  TraceLine& Text(std::string_view text);
+  // A space and the escaped text (see EscapedUtf8) in double quotes, as %s
+  // writes the quoted string: up to a NUL byte, if it holds one.
+  TraceLine& Quoted(std::string_view escaped);
+
+  std::string_view view() const { return {buffer_.get(), size_}; }
+
+ private:
+  static constexpr std::size_t kFirstCapacity = 256;
+
+  // Room for n more characters after the line; returns where they go.
+  char* Room(std::size_t n) {
+    if (capacity_ - size_ < n) Grow(size_ + n);
+    return buffer_.get() + size_;
+  }
+  void Put(std::string_view text) {
+    std::memcpy(Room(text.size()), text.data(), text.size());
+    size_ += text.size();
+  }
+  void Put(char c) {
+    *Room(1) = c;
+    ++size_;
+  }
+  // Makes room for at least capacity characters, keeping the line.
+  void Grow(std::size_t capacity);
+
+  std::unique_ptr<char[]> buffer_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+// Writes the float, widened to double, as printf's %.9g writes it (nine
+// significant digits, correctly rounded, halves to even), and returns the
+// number of characters. Worked out in integers: printf and std::to_chars
+// with a precision both cost several times more, and the trace writes three
+// numbers for every key.
+std::size_t FormatG9(float value, char* out);
+
+// The text as UTF-8 with '"' and '\' escaped by a backslash, ready to be
+// quoted in a trace line. Escaping keeps to one character at a time, so the
+// escaped pieces of an output join up to the escaped whole.
+std::string EscapedUtf8(const Cp932String& text);
+
+// EscapedUtf8 of the text it was last asked for, kept for the next call: the
+// lesson prints the same prompt after every key.
+class EscapedUtf8Cache {
+ public:
+  const std::string& Of(const Cp932String& text);
+
+ private:
+  // The empty text escapes to the empty string, so the two start in step.
+  Cp932String text_;
+  std::string escaped_;
+};
+
+}  // namespace screen
