@@ -15,9 +15,12 @@ struct Glyph {
   const uint8_t* rows = nullptr;  // 16 bytes when width is 8, 32 when 16
 
   // Whether the pixel at column x, row y is set; a caller keeps x < width, y < 16.
-  bool Pixel(int x, int y) const {
-    const int bytes_per_row = width / 8;
-    return (rows[y * bytes_per_row + x / 8] >> (7 - x % 8)) & 1;
+  bool Pixel(int x, int y) const { return (Row(y) >> (width - 1 - x)) & 1; }
+
+  // The pixels of row y (below 16) as bits, column 0 in bit width - 1.
+  uint32_t Row(int y) const {
+    if (width == kHalfWidth) return rows[y];
+    return uint32_t(rows[2 * y]) << 8 | rows[2 * y + 1];
   }
 };
 

@@ -164,8 +164,10 @@ void Painter::DrawGlyph(Glyph g, double left, double top, int scale_x, int scale
     // The glyph meets the clip, so its corner lies within a glyph of it.
     const int x0 = int(left), y0 = int(top);
     for (int y = y_from; y < y_to; ++y) {
+      const uint32_t row = g.Row(y);
+      if (row == 0) continue;
       for (int x = x_from; x < x_to; ++x) {
-        if (g.Pixel(x, y)) target_.SetPixel({x0 + x, y0 + y}, c);
+        if ((row >> (g.width - 1 - x)) & 1) target_.SetPixel({x0 + x, y0 + y}, c);
       }
     }
     return;
