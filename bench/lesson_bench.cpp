@@ -1,25 +1,29 @@
 // How fast the headless lesson takes keys, measured against the arithmetic
-// the lesson must do for them anyway, and what one frame costs to compose and
-// expand to ARGB (the window's upload, without SDL).
+// the lesson must do for them anyway; what a trace adds to that; and what one
+// frame costs to compose and expand to ARGB (the window's upload, without
+// SDL).
 //
 // Every ratio is printed from figures of the same run of this program.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "hosts/headless/headless_host.h"
+#include "io/key_script.h"
+#include "io/trace_writer.h"
 #include "lesson/lesson.h"
 #include "lesson/numbers.h"
 #include "screen/bitmap.h"
-#include "screen/color.h"
-#include "hosts/headless/headless_host.h"
-#include "io/key_script.h"
+#include "screen/palette.h"
 #include "screen/runtime.h"
 
 namespace {
@@ -28,6 +32,16 @@ using lesson::Store;
 using lesson::Wide;
 
 constexpr int64_t kPresses = 1'000'000;
+
+// What a press may cost: through host, runtime and lesson at most this many
+// times the lesson's arithmetic alone, and with a trace at most this many
+// times the press without one.
+constexpr double kPressTarget = 2;
+constexpr double kTraceTarget = 3;
+
+void PrintRatio(const char* name, double ratio, double target) {
+  std::printf("%s ratio: %.2f (target <= %g: %s)\n", name, ratio, target, ratio <= target ? "met" : "NOT met");
+}
 
 io::KeyScript ParseOrDie(const std::string& text) {
   io::ScriptError error;
@@ -40,37 +54,101 @@ io::KeyScript ParseOrDie(const std::string& text) {
 }
 
 // One side stretched by a million up-arrow presses, through the real headless
-// host, runtime and lesson, without a trace.
-void BM_LessonUpPresses(benchmark::State& state) {
+// host, runtime and lesson; with a tracer, every line goes through the real
+// trace writer into /dev/null.
+void RunUpPresses(benchmark::State& state, screen::Tracer* tracer) {
   const std::string text = "space \"90\" enter up*" + std::to_string(kPresses);
   for (auto _ : state) {
     io::KeyScript keys = ParseOrDie(text);
     headless::HeadlessHost host(keys);
     screen::Runtime runtime(host);
+    runtime.SetTracer(tracer);
     lesson::Lesson lesson(runtime);
     runtime.Run([&] { lesson.RunLesson(); });
     benchmark::DoNotOptimize(lesson.state.Y2);
   }
   state.counters["presses/s"] = benchmark::Counter(double(kPresses), benchmark::Counter::kIsIterationInvariantRate);
 }
+
+void BM_LessonUpPresses(benchmark::State& state) { RunUpPresses(state, nullptr); }
 // Five repetitions, and the ratio taken from the medians, so that a busy
 // moment of the machine in one of them does not make the ratio.
 BENCHMARK(BM_LessonUpPresses)->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true);
 
-// Only the lesson's float arithmetic for the same presses: the length step,
-// the tip from double-precision cosine and sine of the stored direction, the
+// The same presses as the replay's --trace runs them: every operation
+// formatted as a trace line and written out.
+void BM_LessonUpPressesTraced(benchmark::State& state) {
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0) {
+    state.SkipWithError("cannot open /dev/null");
+    return;
+  }
+  {
+    io::TraceWriter writer(null);
+    RunUpPresses(state, &writer);
+    if (!writer.Flush()) state.SkipWithError(writer.error().c_str());
+  }
+  ::close(null);
+}
+BENCHMARK(BM_LessonUpPressesTraced)->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true);
+
+// How the arithmetic reference gets the cosine and sine of the direction.
+enum class Trigonometry {
+  kOncePerSide,  // through the lesson's own memo, as the lesson does now
+  kEveryPress,   // worked out again on every press, as the lesson once did
+};
+
+template <Trigonometry kTrigonometry>
+double Cosine(float angle) {
+  if constexpr (kTrigonometry == Trigonometry::kOncePerSide) return lesson::WideCos(angle);
+  return std::cos(Wide(angle));
+}
+
+template <Trigonometry kTrigonometry>
+double Sine(float angle) {
+  if constexpr (kTrigonometry == Trigonometry::kOncePerSide) return lesson::WideSin(angle);
+  return std::sin(Wide(angle));
+}
+
+// Takes every line and keeps only their lengths: what the trace costs to put
+// together, without the writing.
+class DiscardingTracer : public screen::Tracer {
+ public:
+  void Line(std::string_view line) override { bytes_ += line.size() + 1; }
+  std::size_t bytes() const { return bytes_; }
+
+ private:
+  std::size_t bytes_ = 0;
+};
+
+// The traced presses with the lines made but not written: the share of the
+// trace's cost that is formatting, printed beside the real one.
+void BM_LessonUpPressesTraceFormattedOnly(benchmark::State& state) {
+  DiscardingTracer tracer;
+  RunUpPresses(state, &tracer);
+  benchmark::DoNotOptimize(tracer.bytes());
+}
+BENCHMARK(BM_LessonUpPressesTraceFormattedOnly)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
+
+// Only the lesson's float arithmetic for the same presses, done as the lesson
+// does it (lesson/side_construction.cpp, StepLength and MoveTip): the length
+// step, the tip from the cosine and sine of the side's direction, the
 // zero-length and closure tests, each store rounded once to 32 bits.
-void BM_ArithmeticUpPresses(benchmark::State& state) {
+template <Trigonometry kTrigonometry>
+void ArithmeticUpPresses(benchmark::State& state) {
   for (auto _ : state) {
     float RAD = Store(Wide(3.14159f) * Wide(270.0f) / 180);
     float II = 0, X1 = 300, Y1 = 300, X2 = 300, Y2 = 300, NUL = 0;
     for (int64_t i = 0; i < kPresses; ++i) {
       // The lesson reads RAD from its state on every press; an opaque RAD
-      // keeps the cosine and sine from being hoisted out of the loop.
+      // keeps the look-up (or the cosine) from being hoisted out of the loop.
       benchmark::DoNotOptimize(RAD);
       II = Store(Wide(II) + 2);
-      X2 = Store(Wide(II) * std::cos(Wide(RAD)) + Wide(X1));
-      Y2 = Store(Wide(II) * std::sin(Wide(RAD)) + Wide(Y1));
+      X2 = Store(Wide(II) * Cosine<kTrigonometry>(RAD) + Wide(X1));
+      Y2 = Store(Wide(II) * Sine<kTrigonometry>(RAD) + Wide(Y1));
       if (X2 == X1 && Y2 == Y1) II = Store(Wide(II) + 2);
       if (NUL == 1 && std::fabs(Wide(X2) - 300) < 2 && std::fabs(Wide(Y2) - 300) < 2) break;
       NUL = 1;
@@ -80,7 +158,23 @@ void BM_ArithmeticUpPresses(benchmark::State& state) {
   }
   state.counters["presses/s"] = benchmark::Counter(double(kPresses), benchmark::Counter::kIsIterationInvariantRate);
 }
+
+// The reference of the press target: the arithmetic exactly as the lesson
+// does it, the cosine and sine of a side's direction looked up in the same
+// once-a-side memo (lesson::WideCos, WideSin), so that the reference does no
+// work the lesson no longer does.
+void BM_ArithmeticUpPresses(benchmark::State& state) { ArithmeticUpPresses<Trigonometry::kOncePerSide>(state); }
 BENCHMARK(BM_ArithmeticUpPresses)->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true);
+
+// The same arithmetic with a cosine and a sine on every press, the reference
+// of earlier measurements, printed beside it for comparison only.
+void BM_ArithmeticUpPressesWithTrigonometry(benchmark::State& state) {
+  ArithmeticUpPresses<Trigonometry::kEveryPress>(state);
+}
+BENCHMARK(BM_ArithmeticUpPressesWithTrigonometry)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
 
 // A screen as a student leaves it: the closed square with its four report
 // lines and the quit prompt over the grid.
@@ -103,22 +197,6 @@ class ScreenAtQuitPrompt {
   lesson::Lesson lesson_;
 };
 
-// The window's table: a palette index for every byte value.
-std::array<uint32_t, 256> ArgbTable() {
-  std::array<uint32_t, 256> argb;
-  argb.fill(0xFF000000u);
-  for (int i = 0; i < screen::Color::kCount; ++i) {
-    const screen::Rgb rgb = screen::kPalette[std::size_t(i)];
-    argb[std::size_t(i)] = 0xFF000000u | uint32_t(rgb.r) << 16 | uint32_t(rgb.g) << 8 | uint32_t(rgb.b);
-  }
-  return argb;
-}
-
-void Expand(const screen::Bitmap& picture, const std::array<uint32_t, 256>& argb, std::vector<uint32_t>& pixels) {
-  const std::vector<uint8_t>& indices = picture.indices();
-  for (std::size_t i = 0; i < indices.size(); ++i) pixels[i] = argb[indices[i]];
-}
-
 void BM_ComposeFrame(benchmark::State& state) {
   const ScreenAtQuitPrompt screen_at_prompt;
   screen::Bitmap picture(screen::kScreenWidth, screen::kScreenHeight);
@@ -135,10 +213,10 @@ void BM_ExpandFrameToArgb(benchmark::State& state) {
   const ScreenAtQuitPrompt screen_at_prompt;
   screen::Bitmap picture(screen::kScreenWidth, screen::kScreenHeight);
   screen_at_prompt.runtime().Compose(picture);
-  const std::array<uint32_t, 256> argb = ArgbTable();
   std::vector<uint32_t> pixels(picture.indices().size());
   for (auto _ : state) {
-    Expand(picture, argb, pixels);
+    // The window's own expansion, of a whole frame.
+    screen::ExpandArgb(picture, screen::kScreenRect, pixels.data());
     benchmark::DoNotOptimize(pixels.data());
     benchmark::ClobberMemory();
   }
@@ -149,11 +227,10 @@ BENCHMARK(BM_ExpandFrameToArgb)->Unit(benchmark::kMicrosecond)->Repetitions(5)->
 void BM_ComposeAndExpandFrame(benchmark::State& state) {
   const ScreenAtQuitPrompt screen_at_prompt;
   screen::Bitmap picture(screen::kScreenWidth, screen::kScreenHeight);
-  const std::array<uint32_t, 256> argb = ArgbTable();
   std::vector<uint32_t> pixels(picture.indices().size());
   for (auto _ : state) {
     screen_at_prompt.runtime().Compose(picture);
-    Expand(picture, argb, pixels);
+    screen::ExpandArgb(picture, screen::kScreenRect, pixels.data());
     benchmark::DoNotOptimize(pixels.data());
     benchmark::ClobberMemory();
   }
@@ -197,13 +274,29 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
+  // Each ratio against its target, from the medians of this run.
   const double lesson_ns = reporter.Nanoseconds("BM_LessonUpPresses");
+  const double traced_ns = reporter.Nanoseconds("BM_LessonUpPressesTraced");
   const double arithmetic_ns = reporter.Nanoseconds("BM_ArithmeticUpPresses");
+  std::printf("\n");
   if (lesson_ns > 0 && arithmetic_ns > 0) {
-    const double ratio = lesson_ns / arithmetic_ns;
-    std::printf("\nheadless up presses: %.1f ns each through host, runtime and lesson; %.1f ns of arithmetic alone\n",
+    std::printf("headless up presses: %.1f ns each through host, runtime and lesson; %.1f ns of arithmetic alone\n",
                 lesson_ns / double(kPresses), arithmetic_ns / double(kPresses));
-    std::printf("ratio lesson / arithmetic: %.2f (%s 10)\n", ratio, ratio < 10 ? "under" : "NOT under");
+    PrintRatio("press/arithmetic", lesson_ns / arithmetic_ns, kPressTarget);
+  }
+  const double trigonometry_ns = reporter.Nanoseconds("BM_ArithmeticUpPressesWithTrigonometry");
+  if (lesson_ns > 0 && trigonometry_ns > 0) {
+    std::printf("for comparison: %.1f ns of arithmetic with a cosine and a sine on every press, ratio %.2f\n",
+                trigonometry_ns / double(kPresses), lesson_ns / trigonometry_ns);
+  }
+  if (lesson_ns > 0 && traced_ns > 0) {
+    std::printf("traced up presses: %.1f ns each, trace lines written to /dev/null\n", traced_ns / double(kPresses));
+    PrintRatio("traced/untraced", traced_ns / lesson_ns, kTraceTarget);
+  }
+  const double formatted_ns = reporter.Nanoseconds("BM_LessonUpPressesTraceFormattedOnly");
+  if (lesson_ns > 0 && formatted_ns > 0) {
+    std::printf("for comparison: %.1f ns each with the trace lines made but not written, ratio %.2f\n",
+                formatted_ns / double(kPresses), formatted_ns / lesson_ns);
   }
   const double compose_ns = reporter.Nanoseconds("BM_ComposeFrame");
   const double expand_ns = reporter.Nanoseconds("BM_ExpandFrameToArgb");
