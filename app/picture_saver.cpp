@@ -226,6 +226,29 @@ std::optional<std::string> SavePictureIn(const std::string& folder, const std::t
   return SavePngIn(folder, when, *png, error);
 }
 
+std::optional<SavedPicture> SavePngInPicturesOrHome(const std::string& pictures, const std::string& home,
+                                                    const std::tm& when, std::string_view png, std::string* error) {
+  SavedPicture saved;
+  std::string refused;
+  if (std::optional<std::string> path = SavePngIn(pictures, when, png, &refused)) {
+    saved.path = std::move(*path);
+    return saved;
+  }
+  std::error_code ignored;
+  if (pictures == home || std::filesystem::equivalent(pictures, home, ignored)) {
+    *error = refused;
+    return std::nullopt;
+  }
+  std::string home_refused;
+  if (std::optional<std::string> path = SavePngIn(home, when, png, &home_refused)) {
+    saved.path = std::move(*path);
+    saved.pictures_folder_refused = std::move(refused);
+    return saved;
+  }
+  *error = refused + "; " + home_refused;
+  return std::nullopt;
+}
+
 std::optional<SavedPicture> SavePicture(const screen::Bitmap& picture, const screen::KeyLog& typed,
                                         std::string* error) {
   const std::string home = HomeFolder();
@@ -239,12 +262,12 @@ std::optional<SavedPicture> SavePicture(const screen::Bitmap& picture, const scr
     *error = "the local time is not known";
     return std::nullopt;
   }
-  SavedPicture saved;
-  const std::optional<std::string> png = io::EncodePngWithKeys(picture, typed, &saved.keys_left_out, error);
+  std::string keys_left_out;
+  const std::optional<std::string> png = io::EncodePngWithKeys(picture, typed, &keys_left_out, error);
   if (!png) return std::nullopt;
-  std::optional<std::string> path = SavePngIn(PicturesFolder(home, std::getenv("XDG_CONFIG_HOME")), local, *png, error);
-  if (!path) return std::nullopt;
-  saved.path = std::move(*path);
+  std::optional<SavedPicture> saved =
+      SavePngInPicturesOrHome(PicturesFolder(home, std::getenv("XDG_CONFIG_HOME")), home, local, *png, error);
+  if (saved) saved->keys_left_out = std::move(keys_left_out);
   return saved;
 }
 

@@ -35,15 +35,26 @@ std::optional<std::string> SavePngIn(const std::string& folder, const std::tm& w
 std::optional<std::string> SavePictureIn(const std::string& folder, const std::tm& when, const screen::Bitmap& picture,
                                          std::string* error);
 
-// A picture F12 saved: where, and why it carries no keys when it does not.
+// A picture F12 saved: where, why it carries no keys when it does not, and
+// why it is not in the pictures folder when it is not.
 struct SavedPicture {
   std::string path;
-  std::string keys_left_out;  // empty when the picture carries its keys
+  std::string keys_left_out;            // empty when the picture carries its keys
+  std::string pictures_folder_refused;  // empty when it is in the pictures folder
 };
+
+// SavePngIn in the pictures folder, or, when that cannot take the file (it
+// is read-only, full or gone), in home instead, so that a picture is not
+// lost to a folder that cannot be written. Returns the path, with why the
+// pictures folder refused it in pictures_folder_refused when it went to
+// home; nothing, with both reasons in *error, when neither could take it.
+std::optional<SavedPicture> SavePngInPicturesOrHome(const std::string& pictures, const std::string& home,
+                                                    const std::tm& when, std::string_view png, std::string* error);
 
 // What F12 does: saves the picture, carrying typed, the keys that drew it
 // (gaikaku-replay draws it again from the file), in the pictures folder of
-// this process's environment, named after the local time now.
+// this process's environment (or its home folder, when the pictures folder
+// cannot be written), named after the local time now.
 std::optional<SavedPicture> SavePicture(const screen::Bitmap& picture, const screen::KeyLog& typed,
                                         std::string* error);
 

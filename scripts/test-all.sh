@@ -29,7 +29,7 @@ cmake --build "$ASAN_DIR" -j "$JOBS"
 # before the check and so leaves stacks without names to suppress. Those
 # tests run without the leak check (AddressSanitizer's other checks stay on);
 # every other test, and so all of the core and the lesson, keeps it.
-window_tests='^(window_test|fullscreen_test)$'
+window_tests='^(window_test|fullscreen_test|keys_test|play_test)$'
 ctest --test-dir "$ASAN_DIR" --output-on-failure -j "$JOBS" -E "$window_tests"
 ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --test-dir "$ASAN_DIR" --output-on-failure -j "$JOBS" \
   -R "$window_tests"

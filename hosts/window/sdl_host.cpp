@@ -3,12 +3,11 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
-#include <numbers>
+#include <initializer_list>
+#include <limits>
 #include <string>
 
-#include "screen/color.h"
 #include "screen/keys.h"
 
 namespace window {
@@ -28,15 +27,16 @@ constexpr int kMinimumWindowWidth = kScreenWidth / 4;
 constexpr int kMinimumWindowHeight = kScreenHeight / 4;
 
 constexpr int kDefaultRefreshRate = 60;
-// The longest a waiting lesson sleeps before its loop gets to run again.
-constexpr int kIdleWaitMs = 200;
+// How often a busy lesson looks for the window's events: far below what a
+// key press takes to be noticed, far above the lesson's pace between two of
+// its statements.
+constexpr std::chrono::milliseconds kBusyEventInterval{1};
 
-constexpr int kAudioRate = 48000;
-constexpr double kBeepHz = 2000.0;
-constexpr double kBeepSeconds = 0.15;
-// Raised-cosine edges keep the tone from clicking on and off.
-constexpr double kBeepEdgeSeconds = 0.005;
-constexpr double kBeepAmplitude = 0.2 * 32767.0;
+// Long enough to be read, short enough not to be in the way.
+constexpr std::chrono::seconds kNoticeDuration{6};
+// Between the caption and a note. Not a dash: Xlib in the C locale fails to
+// encode U+2014, and SDL then leaves the title unchanged.
+constexpr char kNoticeSeparator[] = " ｜ ";
 
 // Video drivers that draw into memory only: a window there is seen by no one.
 bool ShowsNothing(std::string_view driver) { return driver == "offscreen" || driver == "dummy" || driver == "evdev"; }
@@ -62,94 +62,24 @@ bool InitVideo() {
   return false;
 }
 
-std::vector<int16_t> MakeBeep() {
-  const int count = int(kAudioRate * kBeepSeconds);
-  const double edge = kAudioRate * kBeepEdgeSeconds;
-  std::vector<int16_t> samples(std::size_t(count), 0);
-  for (int i = 0; i < count; ++i) {
-    const double from_edge = std::min(i, count - 1 - i);
-    const double envelope = from_edge >= edge ? 1.0 : 0.5 - 0.5 * std::cos(std::numbers::pi * from_edge / edge);
-    const double phase = 2.0 * std::numbers::pi * kBeepHz * i / kAudioRate;
-    samples[std::size_t(i)] = int16_t(std::lround(kBeepAmplitude * envelope * std::sin(phase)));
+// The colours of the palette in the surface's format.
+PixelFormat FormatOf(const SDL_PixelFormat& format) {
+  if (format.palette == nullptr) {
+    return PixelFormat::FromMasks(format.Rmask, format.Gmask, format.Bmask, format.Amask);
   }
-  return samples;
+  // A display of palette entries: SDL finds the nearest of each colour.
+  PixelFormat indexed;
+  indexed.palette.fill(SDL_MapRGB(&format, 0, 0, 0));
+  for (int i = 0; i < screen::Color::kCount; ++i) {
+    const screen::Rgb rgb = screen::kPalette[std::size_t(i)];
+    indexed.palette[std::size_t(i)] = SDL_MapRGB(&format, rgb.r, rgb.g, rgb.b);
+  }
+  return indexed;
 }
+
+SDL_Rect ToSdl(screen::Rect r) { return SDL_Rect{r.x, r.y, r.w, r.h}; }
 
 }  // namespace
-
-int FittingScale(int usable_width, int usable_height, int frame_width, int frame_height) {
-  const int across = (usable_width - frame_width) / kScreenWidth;
-  const int down = (usable_height - frame_height) / kScreenHeight;
-  return std::max(1, std::min(across, down));
-}
-
-Key KeyFromKeyDown(int32_t sym, uint16_t mod, screen::TextInput text_input) {
-  switch (sym) {
-    case SDLK_UP: return Key::Byte(screen::kKeyUp);
-    case SDLK_DOWN: return Key::Byte(screen::kKeyDown);
-    case SDLK_LEFT: return Key::Byte(screen::kKeyLeft);
-    case SDLK_RIGHT: return Key::Byte(screen::kKeyRight);
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return Key::Byte(screen::kKeyEnter);
-    case SDLK_BACKSPACE: return Key::Byte(screen::kKeyBackspace);
-    case SDLK_ESCAPE: return Key::Byte(screen::kKeyEscape);
-    case SDLK_TAB: return Key::Byte(screen::kKeyTab);
-    default: break;
-  }
-  // While text input is on the same key also arrives as text; taking it here
-  // too would type it twice.
-  if (text_input == screen::TextInput::kOn) return {};
-  // A shortcut held with Ctrl, Alt or the system key is not typing.
-  if ((mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0) return {};
-  switch (sym) {
-    case SDLK_KP_0: return Key::Byte('0');
-    case SDLK_KP_1: return Key::Byte('1');
-    case SDLK_KP_2: return Key::Byte('2');
-    case SDLK_KP_3: return Key::Byte('3');
-    case SDLK_KP_4: return Key::Byte('4');
-    case SDLK_KP_5: return Key::Byte('5');
-    case SDLK_KP_6: return Key::Byte('6');
-    case SDLK_KP_7: return Key::Byte('7');
-    case SDLK_KP_8: return Key::Byte('8');
-    case SDLK_KP_9: return Key::Byte('9');
-    case SDLK_KP_PERIOD: return Key::Byte('.');
-    case SDLK_KP_PLUS: return Key::Byte('+');
-    case SDLK_KP_MINUS: return Key::Byte('-');
-    case SDLK_KP_MULTIPLY: return Key::Byte('*');
-    case SDLK_KP_DIVIDE: return Key::Byte('/');
-    default: break;
-  }
-  if (sym < 0x20 || sym > 0x7E) return {};
-  char c = char(sym);
-  // Key codes name the unshifted key; only the letters' case is known
-  // without the keyboard layout.
-  const bool shift = (mod & KMOD_SHIFT) != 0;
-  const bool caps = (mod & KMOD_CAPS) != 0;
-  if (c >= 'a' && c <= 'z' && shift != caps) c = char(c - 'a' + 'A');
-  return Key::Byte(uint8_t(c));
-}
-
-WindowKey WindowKeyFromKeyDown(int32_t sym, uint16_t mod) {
-  switch (sym) {
-    case SDLK_F11: return WindowKey::kFullScreen;
-    case SDLK_F12: return WindowKey::kPicture;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return (mod & KMOD_ALT) != 0 ? WindowKey::kFullScreen : WindowKey::kNone;
-    default: return WindowKey::kNone;
-  }
-}
-
-std::vector<Key> KeysFromText(std::string_view utf8) {
-  std::vector<Key> keys;
-  std::size_t pos = 0;
-  while (pos < utf8.size()) {
-    const std::optional<char32_t> cp = screen::DecodeUtf8(utf8, pos);
-    if (!cp || *cp < 0x20 || (*cp >= 0x7F && *cp <= 0x9F)) continue;
-    const std::optional<uint16_t> code = screen::UnicodeToCp932(*cp);
-    if (code) keys.push_back(Key::FromCode(*code));
-  }
-  return keys;
-}
 
 std::unique_ptr<SdlHost> SdlHost::Create() {
   // The destructor releases whatever Open got as far as making.
@@ -159,10 +89,8 @@ std::unique_ptr<SdlHost> SdlHost::Create() {
 }
 
 SdlHost::~SdlHost() {
-  if (audio_device_ != 0) SDL_CloseAudioDevice(audio_device_);
-  if (audio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  // The sound thread uses SDL too: it ends before SDL does.
+  beeper_.reset();
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   // The host is the program's only user of SDL.
@@ -174,20 +102,18 @@ void SdlHost::ShowFault(const char* message) const {
 }
 
 void SdlHost::Open() {
-  for (int i = 0; i < screen::Color::kCount; ++i) {
-    const screen::Rgb rgb = screen::kPalette[std::size_t(i)];
-    argb_[std::size_t(i)] = 0xFF000000u | uint32_t(rgb.r) << 16 | uint32_t(rgb.g) << 8 | uint32_t(rgb.b);
-  }
-  for (std::size_t i = screen::Color::kCount; i < argb_.size(); ++i) argb_[i] = 0xFF000000u;
-  std::fill(pixels_.begin(), pixels_.end(), argb_[0]);
-
-  // Pixels stay square-edged at every scale.
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  // The window's own pixels, with no graphics driver behind them: without
+  // this SDL would put an OpenGL renderer under the window surface.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // The lesson is driven from the keyboard, so an idle screen really is idle:
   // a classroom machine may blank or lock it as usual.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (!InitVideo()) throw WindowError(SDL_GetError());
   video_ = true;
+  // The sound thread starts and stops SDL's audio; its device events would
+  // only wake the lesson.
+  SDL_EventState(SDL_AUDIODEVICEADDED, SDL_IGNORE);
+  SDL_EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
 
   const int display = 0;
   SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
@@ -199,111 +125,188 @@ void SdlHost::Open() {
   if (window_ == nullptr) throw WindowError(SDL_GetError());
   SDL_SetWindowMinimumSize(window_, kMinimumWindowWidth, kMinimumWindowHeight);
 
-  // No vsync: a present must never hold up a lesson that is only polling.
-  // Presents are paced to the display's refresh instead.
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ == nullptr) throw WindowError(SDL_GetError());
-  if (SDL_RenderSetLogicalSize(renderer_, kScreenWidth, kScreenHeight) != 0) throw WindowError(SDL_GetError());
-  CreateTexture();
-
   // SDL starts with text input on; the lesson wants it only for line input.
   SDL_StopTextInput();
   text_input_ = screen::TextInput::kOff;
 
   SDL_ShowWindow(window_);
+  PlaceOnDisplay(guessed_scale);
+  UpdateFramePeriod();
+  // The first Service presents, black where the lesson has drawn nothing
+  // yet: a frame of its own here would only hold the lesson's first one up.
+
+  beeper_ = std::make_unique<Beeper>();
+}
+
+void SdlHost::PlaceOnDisplay(int guessed_scale) {
   // Only a shown window has a frame that can be measured; with it known, the
-  // window may grow or shrink by a step and is centred frame and all.
+  // window may grow or shrink by a step, and is centred frame and all when
+  // the frame does not fit where it is. Moving a window costs SDL a wait for
+  // the window manager, so a window that fits stays where it was put.
   int top = 0;
   int left = 0;
   int bottom = 0;
   int right = 0;
-  if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0) {
-    const int scale = FittingScale(usable.w, usable.h, left + right, top + bottom);
-    const int width = kScreenWidth * scale;
-    const int height = kScreenHeight * scale;
-    if (scale != guessed_scale) SDL_SetWindowSize(window_, width, height);
-    const int x = usable.x + std::max(0, (usable.w - width - left - right) / 2) + left;
-    const int y = usable.y + std::max(0, (usable.h - height - top - bottom) / 2) + top;
-    SDL_SetWindowPosition(window_, x, y);
-  }
-  UpdateScaleMode();
-  UpdateFramePeriod();
-
-  // Black from the first moment, before the lesson draws anything.
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderPresent(renderer_);
-
-  OpenAudio();
-}
-
-void SdlHost::OpenAudio() {
-  // Sound is a nicety: without it the lesson runs just the same.
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-  audio_ = true;
-  SDL_AudioSpec wanted{};
-  wanted.freq = kAudioRate;
-  wanted.format = AUDIO_S16SYS;
-  wanted.channels = 1;
-  wanted.samples = 1024;
-  wanted.callback = nullptr;  // queued, never called back
-  // Nothing may change: SDL converts to whatever the device really plays.
-  audio_device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-  if (audio_device_ == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    audio_ = false;
-    return;
-  }
-  beep_ = MakeBeep();
-  SDL_PauseAudioDevice(audio_device_, 0);
-}
-
-void SdlHost::CreateTexture() {
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kScreenWidth,
-                               kScreenHeight);
-  if (texture_ == nullptr) throw WindowError(SDL_GetError());
-  texture_current_ = false;
+  // No frame at all is a frame the window manager has not reported yet:
+  // the guess the window was made with stands.
+  if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0 || top + left + bottom + right == 0) return;
+  const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+  SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
+  if (SDL_GetDisplayUsableBounds(display, &usable) != 0) SDL_GetDisplayBounds(display, &usable);
+  const int scale = FittingScale(usable.w, usable.h, left + right, top + bottom);
+  const int width = kScreenWidth * scale;
+  const int height = kScreenHeight * scale;
+  int x = 0;
+  int y = 0;
+  SDL_GetWindowPosition(window_, &x, &y);
+  const bool fits = x - left >= usable.x && y - top >= usable.y && x + width + right <= usable.x + usable.w &&
+                    y + height + bottom <= usable.y + usable.h;
+  if (scale == guessed_scale && fits) return;
+  if (scale != guessed_scale) SDL_SetWindowSize(window_, width, height);
+  x = usable.x + std::max(0, (usable.w - width - left - right) / 2) + left;
+  y = usable.y + std::max(0, (usable.h - height - top - bottom) / 2) + top;
+  SDL_SetWindowPosition(window_, x, y);
 }
 
 void SdlHost::Beep() {
-  if (audio_device_ == 0) return;
-  const uint32_t bytes = uint32_t(beep_.size() * sizeof(int16_t));
-  // Beeps asked for faster than they sound join into one run of tones rather
-  // than a queue that goes on long after.
-  if (SDL_GetQueuedAudioSize(audio_device_) > bytes / 2) return;
-  SDL_QueueAudio(audio_device_, beep_.data(), bytes);
+  if (beeper_) beeper_->Beep();
 }
 
 screen::HostState SdlHost::Service(screen::Wait wait, screen::InputSink& input) {
-  if (!TakePendingEvents(input)) return screen::HostState::kStop;
   Clock::time_point now = Clock::now();
+  // Every read of the display's connection is a system call or two. A busy
+  // lesson calls in between its statements, dozens of times a key, so it
+  // reads at most once a millisecond; a waiting one reads in SDL's wait,
+  // which reads before it sleeps.
+  if (wait == screen::Wait::kNone) {
+    if (now - last_events_ >= kBusyEventInterval) {
+      last_events_ = now;
+      if (!TakeEvents(input, Read::kConnection)) return screen::HostState::kStop;
+    }
+    FeedPlayer(input, now);
+    RestoreCaptionIfDue(now);
+    PresentIfDue(now);
+    return screen::HostState::kRunning;
+  }
+  if (!TakeEvents(input, Read::kQueueOnly)) return screen::HostState::kStop;
+  FeedPlayer(input, now);
+  RestoreCaptionIfDue(now);
   const std::optional<Clock::time_point> due = PresentIfDue(now);
-  if (wait == screen::Wait::kNone || input.pending()) return screen::HostState::kRunning;
+  if (input.pending()) return screen::HostState::kRunning;
 
-  int timeout_ms = kIdleWaitMs;
-  if (due) {
-    const auto until_due = std::chrono::ceil<std::chrono::milliseconds>(*due - now).count();
-    timeout_ms = int(std::clamp<decltype(until_due)>(until_due, 1, kIdleWaitMs));
-  }
+  // Asleep until an event comes, or the next thing timed: a waiting lesson
+  // with nothing timed costs no wake-ups at all.
   SDL_Event event;
-  if (SDL_WaitEventTimeout(&event, timeout_ms) != 0) {
-    if (!HandleEvent(input, event) || !TakePendingEvents(input)) return screen::HostState::kStop;
+  int got = 0;
+  if (const std::optional<Clock::time_point> deadline = NextDeadline(due)) {
+    const auto until = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now).count();
+    const int timeout_ms = int(std::clamp<decltype(until)>(until, 1, std::numeric_limits<int>::max()));
+    got = SDL_WaitEventTimeout(&event, timeout_ms);
+  } else {
+    got = SDL_WaitEvent(&event);
   }
-  PresentIfDue(Clock::now());
+  now = Clock::now();
+  last_events_ = now;
+  if (got != 0) {
+    if (!HandleEvent(input, event) || !TakeEvents(input, Read::kQueueOnly)) return screen::HostState::kStop;
+  }
+  FeedPlayer(input, now);
+  RestoreCaptionIfDue(now);
+  PresentIfDue(now);
   return screen::HostState::kRunning;
 }
 
 void SdlHost::ShowFrame(const Bitmap& frame, screen::Rect changed) {
-  const std::vector<uint8_t>& indices = frame.indices();
-  for (int y = changed.y; y < changed.bottom(); ++y) {
-    const std::size_t row = std::size_t(y) * kScreenWidth;
-    for (int x = changed.x; x < changed.right(); ++x) pixels_[row + std::size_t(x)] = argb_[indices[row + std::size_t(x)]];
-  }
-  frame_pending_ = true;
+  changed = changed.Intersected(screen::kScreenRect);
+  shown_.CopyRect(frame, changed);
+  undrawn_ = undrawn_.United(changed);
 }
 
 void SdlHost::TakePicture(const Bitmap& picture, const screen::KeyLog& typed) {
   if (picture_handler_) picture_handler_(picture, typed);
+}
+
+void SdlHost::ShowNotice(std::string_view note) {
+  notice_ = note;
+  notice_ends_ = Clock::now() + kNoticeDuration;
+  UpdateTitle();
+}
+
+void SdlHost::RestoreCaptionIfDue(Clock::time_point now) {
+  if (!notice_ends_ || now < *notice_ends_) return;
+  notice_.clear();
+  notice_ends_.reset();
+  UpdateTitle();
+}
+
+void SdlHost::UpdateTitle() {
+  std::string title = kWindowCaption;
+  std::string note = notice_;
+  if (note.empty() && player_) {
+    if (player_->paused()) {
+      note = "一時停止中 (Space: 続ける)";
+    } else {
+      note = "再生中";
+      if (player_->speed() > 1) note += " ×" + std::to_string(player_->speed());
+      note += " (Space: 一時停止, F5: 速く, Esc: 終わる)";
+    }
+  }
+  if (!note.empty()) title += kNoticeSeparator + note;
+  SDL_SetWindowTitle(window_, title.c_str());
+}
+
+std::optional<SdlHost::Clock::time_point> SdlHost::NextDeadline(std::optional<Clock::time_point> present_due) const {
+  std::optional<Clock::time_point> earliest = present_due;
+  for (const std::optional<Clock::time_point>& t : {notice_ends_, player_ ? player_->due() : std::nullopt}) {
+    if (t && (!earliest || *t < *earliest)) earliest = t;
+  }
+  return earliest;
+}
+
+void SdlHost::Play(std::unique_ptr<screen::KeySource> keys, std::function<void(PlaybackEnd)> played) {
+  player_ = std::make_unique<Player>(std::move(keys), Clock::now());
+  played_ = std::move(played);
+  if (player_->done()) {
+    EndPlayback(PlaybackEnd::kAllKeys);
+    return;
+  }
+  UpdateTitle();
+}
+
+void SdlHost::FeedPlayer(screen::InputSink& input, Clock::time_point now) {
+  if (!player_ || input.pending()) return;
+  if (const std::optional<Key> key = player_->Take(now, text_input_)) input.PushKey(*key);
+  if (player_->done()) EndPlayback(PlaybackEnd::kAllKeys);
+}
+
+void SdlHost::EndPlayback(PlaybackEnd end) {
+  player_.reset();
+  ShowNotice(end == PlaybackEnd::kAllKeys ? "再生が終わりました" : "再生を止めました");
+  if (played_) played_(end);
+  played_ = nullptr;
+}
+
+void SdlHost::HandlePlaybackKey(const SDL_KeyboardEvent& event) {
+  // A held key would flicker between pause and play.
+  if (event.repeat != 0) return;
+  switch (event.keysym.sym) {
+    case SDLK_SPACE:
+      player_->TogglePause(Clock::now());
+      UpdateTitle();
+      break;
+    case SDLK_F5:
+    case SDLK_KP_PLUS:
+    case SDLK_PLUS:
+      player_->Faster();
+      UpdateTitle();
+      break;
+    case SDLK_ESCAPE:
+      // The lesson goes on live from the key typed last.
+      EndPlayback(PlaybackEnd::kStopped);
+      break;
+    default:
+      break;
+  }
 }
 
 bool SdlHost::HandleWindowKey(screen::InputSink& input, const SDL_KeyboardEvent& event) {
@@ -327,8 +330,7 @@ void SdlHost::ToggleFullScreen() {
   // The desktop's own mode: no mode switch, which on a classroom projector can
   // take seconds or fail; the screen is scaled by a whole number inside it.
   if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
-  UpdateScaleMode();
-  window_dirty_ = true;
+  resized_ = true;
 }
 
 void SdlHost::FitToDisplay() {
@@ -343,7 +345,7 @@ void SdlHost::FitToDisplay() {
   int right = 0;
   int frame_width = kGuessedFrameWidth;
   int frame_height = kGuessedFrameHeight;
-  if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0) {
+  if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 && top + left + bottom + right > 0) {
     frame_width = left + right;
     frame_height = top + bottom;
   }
@@ -373,9 +375,11 @@ void SdlHost::SetTextInput(screen::TextInput mode) {
   text_input_ = mode;
 }
 
-bool SdlHost::TakePendingEvents(screen::InputSink& input) {
+bool SdlHost::TakeEvents(screen::InputSink& input, Read read) {
+  // One read for all of them: SDL_PollEvent would read again for each.
+  if (read == Read::kConnection) SDL_PumpEvents();
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) {
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     if (!HandleEvent(input, event)) return false;
   }
   return true;
@@ -389,25 +393,18 @@ bool SdlHost::HandleEvent(screen::InputSink& input, const SDL_Event& event) {
       return HandleWindowEvent(event.window);
     case SDL_KEYDOWN:
       if (HandleWindowKey(input, event.key)) break;
+      if (player_) {
+        HandlePlaybackKey(event.key);
+        break;
+      }
       // Repeats count: a held key repeats, as the lesson expects.
       input.PushKey(KeyFromKeyDown(event.key.keysym.sym, event.key.keysym.mod, text_input_));
       break;
     case SDL_TEXTINPUT:
-      if (text_input_ == screen::TextInput::kOn) {
+      // While a script plays, typing steers the playback, not the lesson.
+      if (text_input_ == screen::TextInput::kOn && !player_) {
         for (const Key key : KeysFromText(event.text.text)) input.PushKey(key);
       }
-      break;
-    case SDL_RENDER_TARGETS_RESET:
-      texture_current_ = false;
-      window_dirty_ = true;
-      break;
-    case SDL_RENDER_DEVICE_RESET:
-      // The texture is gone with the device; a new one is filled afresh.
-      SDL_DestroyTexture(texture_);
-      texture_ = nullptr;
-      CreateTexture();
-      UpdateScaleMode();
-      window_dirty_ = true;
       break;
     default:
       break;
@@ -420,14 +417,14 @@ bool SdlHost::HandleWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_CLOSE:
       return false;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-      UpdateScaleMode();
-      window_dirty_ = true;
+      // The old surface is gone with the old size.
+      resized_ = true;
       break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
-      window_dirty_ = true;
+      exposed_ = true;
       break;
     case SDL_WINDOWEVENT_DISPLAY_CHANGED:
       UpdateFramePeriod();
@@ -437,17 +434,6 @@ bool SdlHost::HandleWindowEvent(const SDL_WindowEvent& event) {
       break;
   }
   return true;
-}
-
-void SdlHost::UpdateScaleMode() {
-  int width = 0;
-  int height = 0;
-  if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) return;
-  const bool shrunk = width < kScreenWidth || height < kScreenHeight;
-  SDL_RenderSetIntegerScale(renderer_, shrunk ? SDL_FALSE : SDL_TRUE);
-  // Shrinking by dropping pixel rows would lose the one-pixel lines; blending
-  // keeps them visible. Every whole-number scale stays nearest-neighbour.
-  SDL_SetTextureScaleMode(texture_, shrunk ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
 }
 
 void SdlHost::UpdateFramePeriod() {
@@ -461,27 +447,55 @@ void SdlHost::UpdateFramePeriod() {
 }
 
 std::optional<SdlHost::Clock::time_point> SdlHost::PresentIfDue(Clock::time_point now) {
-  if (!window_dirty_ && !frame_pending_) return std::nullopt;
+  if (!resized_ && !exposed_ && undrawn_.empty()) return std::nullopt;
   const Clock::time_point due = last_present_ + frame_period_;
   if (now < due) return due;
   Present(now);
   return std::nullopt;
 }
 
-void SdlHost::Present(Clock::time_point now) {
-  if (!texture_current_ || frame_pending_) {
-    SDL_UpdateTexture(texture_, nullptr, pixels_.data(), kScreenWidth * int(sizeof(uint32_t)));
-    texture_current_ = true;
+bool SdlHost::TakeSurface() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return false;
+  if (surface != surface_ || surface->w != view_.width() || surface->h != view_.height() ||
+      surface->format->format != surface_format_) {
+    surface_ = surface;
+    surface_format_ = surface->format->format;
+    format_ = FormatOf(*surface->format);
+    view_ = View::For(surface->w, surface->h);
+    resized_ = true;
   }
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-  SDL_RenderPresent(renderer_);
-  frame_pending_ = false;
-  window_dirty_ = false;
+  return true;
+}
+
+void SdlHost::Present(Clock::time_point now) {
   // Paced from when the present began, so the rhythm does not drift by the
   // time the present itself takes.
   last_present_ = now;
+  // A window without pixels just now (being resized, say) is drawn whole
+  // once it has them again.
+  if (!TakeSurface()) return;
+  const bool locked = SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) == 0;
+  const PixelTarget target{static_cast<uint8_t*>(surface_->pixels), surface_->pitch, surface_->format->BytesPerPixel,
+                           surface_->w, surface_->h};
+  if (resized_) {
+    DrawBorders(view_, format_, target);
+    DrawScreen(shown_, screen::kScreenRect, view_, format_, target);
+    if (locked) SDL_UnlockSurface(surface_);
+    SDL_UpdateWindowSurface(window_);
+  } else {
+    const screen::Rect drawn = DrawScreen(shown_, undrawn_, view_, format_, target);
+    if (locked) SDL_UnlockSurface(surface_);
+    if (exposed_) {
+      SDL_UpdateWindowSurface(window_);
+    } else if (!drawn.empty()) {
+      const SDL_Rect rect = ToSdl(drawn);
+      SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+    }
+  }
+  undrawn_ = {};
+  resized_ = false;
+  exposed_ = false;
 }
 
 }  // namespace window

@@ -1,26 +1,28 @@
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
-#include <vector>
 
+#include "hosts/window/beeper.h"
+#include "hosts/window/keyboard.h"
+#include "hosts/window/player.h"
+#include "hosts/window/view.h"
 #include "screen/bitmap.h"
-#include "screen/cp932.h"
 #include "screen/geometry.h"
 #include "screen/host_port.h"
+#include "screen/key_log.h"
 #include "screen/keys.h"
 
-// SDL's own types, declared here so that only sdl_host.cpp needs SDL's headers.
+// SDL's own types, declared here so that only the window host's sources need
+// SDL's headers.
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
 union SDL_Event;
 struct SDL_WindowEvent;
 struct SDL_KeyboardEvent;
@@ -28,7 +30,6 @@ struct SDL_KeyboardEvent;
 namespace window {
 
 using screen::Bitmap;
-using screen::Cp932String;
 
 // The window's caption, UTF-8 as SDL wants it; also the caption of the fault
 // message box.
@@ -40,39 +41,27 @@ class WindowError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The largest whole-number scale at which the screen and the window frame
-// around it fit in the usable area of a display; never below 1.
-int FittingScale(int usable_width, int usable_height, int frame_width, int frame_height);
-
-// The key a key press (SDL key code and modifiers) gives, or the empty text
-// for none. While text input is on, characters come from the text events and
-// only the control keys are taken from key presses.
-screen::Key KeyFromKeyDown(int32_t sym, uint16_t mod, screen::TextInput text_input);
-
-// The keys that typed text (UTF-8) gives, one per character. Characters that
-// code page 932 cannot encode, and control characters, give no key.
-std::vector<screen::Key> KeysFromText(std::string_view utf8);
-
-// Whether a key press belongs to the window rather than to the lesson: F11 and
-// Alt+Enter switch full screen, F12 takes a picture of the screen.
-enum class WindowKey {
-  kNone,        // the lesson's key
-  kFullScreen,  // F11, or Enter held with Alt
-  kPicture,     // F12
+// How a playback of keys ended.
+enum class PlaybackEnd {
+  kAllKeys,  // every key was typed
+  kStopped,  // the teacher stopped it with Esc
 };
-
-// Which window key a key press (SDL key code and modifiers) is.
-WindowKey WindowKeyFromKeyDown(int32_t sym, uint16_t mod);
 
 // The host of the real program: one SDL window showing the screen at a whole
 // number scale, the keyboard as the key source, and a short tone as the beep.
+//
+// The window is drawn by the program itself into the window's own pixels
+// (SDL's window surface, with no graphics driver behind it): a screen of
+// 640 x 400 needs no more, and a driver would cost many times the program's
+// memory and start-up. Only what changed is drawn and sent to the display.
 class SdlHost : public screen::HostPort {
  public:
-  // Receives the screen as palette indices when the student presses F12.
+  // Receives the screen as palette indices when the student presses F12,
+  // with every key the lesson had taken when it was drawn.
   using PictureHandler = std::function<void(const Bitmap& picture, const screen::KeyLog& typed)>;
 
-  // Opens the window (and the sound, when there is any). Throws WindowError
-  // when there is no display to open it on.
+  // Opens the window. Throws WindowError when there is no display to open it
+  // on.
   static std::unique_ptr<SdlHost> Create();
 
   ~SdlHost() override;
@@ -81,19 +70,20 @@ class SdlHost : public screen::HostPort {
 
   screen::ShowsFrames frames() const override { return screen::ShowsFrames::kYes; }
 
-  // Takes the window's events and presents the frame, at most once per
-  // display refresh. Wait::kForKey sleeps until an event comes, a present
-  // falls due or a short while has passed. Stops when the window closes.
+  // Takes the window's events and shows what changed, at most once per
+  // display refresh. Wait::kForKey sleeps until an event comes or something
+  // timed falls due (a frame to show, the caption to put back); with nothing
+  // due it sleeps until an event comes.
   screen::HostState Service(screen::Wait wait, screen::InputSink& input) override;
 
   // Text events while a line input is open, key presses otherwise.
   void SetTextInput(screen::TextInput mode) override;
 
-  // Takes the changed pixels into the window's picture; shown at the next
+  // Takes the changed pixels in; they are drawn and shown at the next
   // present.
   void ShowFrame(const Bitmap& frame, screen::Rect changed) override;
 
-  // Queues a short tone and returns at once; silent when there is no sound.
+  // Starts a short tone and returns at once; silent when there is no sound.
   void Beep() override;
 
   // Hands the picture F12 asked for to the picture handler.
@@ -102,6 +92,17 @@ class SdlHost : public screen::HostPort {
   // Shows a fault in a message box owned by the window, and waits until the
   // student has read it.
   void ShowFault(const char* message) const;
+
+  // Shows a short note (UTF-8) in the window's title for a few seconds, after
+  // the caption, where the student looks; the lesson's screen stays as it is.
+  void ShowNotice(std::string_view note);
+
+  // Types keys into the lesson at a pace a class can follow (player.h)
+  // before the keyboard takes over; played is called once they are all
+  // typed, or the teacher stopped them. While they play, Space pauses and
+  // goes on, F5 or the keypad's + goes faster, Esc stops them, the window's
+  // own keys work as ever, and no other key reaches the lesson.
+  void Play(std::unique_ptr<screen::KeySource> keys, std::function<void(PlaybackEnd)> played);
 
   // Sets who gets the picture F12 takes. The picture shows the screen as it
   // stands once the lesson has taken every key typed before F12, so it is the
@@ -115,48 +116,72 @@ class SdlHost : public screen::HostPort {
   SdlHost() = default;
 
   void Open();
-  void OpenAudio();
-  void CreateTexture();
-  // Handles every event already waiting; false once the window is closed.
-  bool TakePendingEvents(screen::InputSink& input);
+  // Gives the window the largest whole-number scale that fits its display,
+  // centred on it, once its frame can be measured.
+  void PlaceOnDisplay(int guessed_scale);
+  // Where TakeEvents looks for events.
+  enum class Read {
+    kConnection,  // what the display has sent, and SDL's queue
+    kQueueOnly,   // only what SDL has already read
+  };
+  // Handles every event waiting; false once the window is closed.
+  bool TakeEvents(screen::InputSink& input, Read read);
   bool HandleEvent(screen::InputSink& input, const SDL_Event& event);
   bool HandleWindowEvent(const SDL_WindowEvent& event);
   // Takes F11, Alt+Enter and F12; false for a key that is the lesson's.
   bool HandleWindowKey(screen::InputSink& input, const SDL_KeyboardEvent& event);
+  // The teacher's keys while a script plays: pause, faster, stop.
+  void HandlePlaybackKey(const SDL_KeyboardEvent& event);
+  // Gives the player's next key when it is due and the lesson has taken the
+  // one before.
+  void FeedPlayer(screen::InputSink& input, Clock::time_point now);
+  void EndPlayback(PlaybackEnd end);
+  // The caption, and after it the note or else what the playback does.
+  void UpdateTitle();
   void ToggleFullScreen();
   // Gives the window the largest whole-number scale that fits the display it
   // is on now, unless it fills the display or was maximized.
   void FitToDisplay();
-  // Integer scaling cannot go below 1, so a window smaller than the screen
-  // turns it off to show the whole screen shrunk.
-  void UpdateScaleMode();
   void UpdateFramePeriod();
+  // The earliest of what is timed: the next present, the caption's return,
+  // the next key of a script.
+  std::optional<Clock::time_point> NextDeadline(std::optional<Clock::time_point> present_due) const;
+  void RestoreCaptionIfDue(Clock::time_point now);
   // Presents when something is to be shown and the display is ready for it.
   // Returns when a present is wanted but not yet due.
   std::optional<Clock::time_point> PresentIfDue(Clock::time_point now);
   void Present(Clock::time_point now);
+  // Takes the window's surface (a new one after a resize) and its format;
+  // false when the window has none just now.
+  bool TakeSurface();
 
   bool video_ = false;
-  bool audio_ = false;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  uint32_t audio_device_ = 0;
-  std::vector<int16_t> beep_;
-
+  std::unique_ptr<Beeper> beeper_;
   screen::TextInput text_input_ = screen::TextInput::kOff;
-
   PictureHandler picture_handler_;
 
-  // A palette index for every byte value (anything past 15 shows black), so
-  // the expansion needs no range check.
-  std::array<uint32_t, 256> argb_{};
-  std::vector<uint32_t> pixels_ = std::vector<uint32_t>(std::size_t(screen::kScreenWidth) * screen::kScreenHeight);
-  bool texture_current_ = false;  // the texture holds pixels_
-  bool frame_pending_ = true;     // pixels_ has news for the screen
-  bool window_dirty_ = true;  // exposed or resized: present again
+  // The screen as the lesson last handed it over, and the part of it that
+  // is not drawn into the window's pixels yet.
+  Bitmap shown_{screen::kScreenWidth, screen::kScreenHeight};
+  screen::Rect undrawn_ = screen::kScreenRect;
+
+  // The window's pixels as last taken, and how the screen sits in them.
+  SDL_Surface* surface_ = nullptr;
+  uint32_t surface_format_ = 0;
+  View view_ = View::For(screen::kScreenWidth, screen::kScreenHeight);
+  PixelFormat format_;
+  bool resized_ = true;  // the surface must be taken again and drawn afresh
+  bool exposed_ = true;  // the display lost what the window showed: send it all
+
+  Clock::time_point last_events_{};
   Clock::time_point last_present_{};
   Clock::duration frame_period_ = std::chrono::microseconds(16667);
+  std::optional<Clock::time_point> notice_ends_;
+  std::string notice_;
+
+  std::unique_ptr<Player> player_;
+  std::function<void(PlaybackEnd)> played_;
 };
 
 }  // namespace window

@@ -280,15 +280,24 @@ app_window_focused() {
   [ "$(xdotool getwindowfocus 2>/dev/null)" = "$app_window" ]
 }
 
-# Starts gaikaku (with the environment assignments given) and waits until its
-# window is on the screen and has the keyboard.
+# Starts gaikaku (with the environment assignments given, and after -- the
+# program's own arguments) and waits until its window is on the screen and
+# has the keyboard.
+#   start_app NAME [VAR=VALUE...] [-- ARG...]
 start_app() {
+  local assignments=() arguments=()
   run_name=$1
   shift
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    assignments+=("$1")
+    shift
+  done
+  [ $# -gt 0 ] && shift
+  arguments=("$@")
   sent_keys=""
   keys_on_their_way=no
   app_window=""
-  env "$@" "$gaikaku" >"$work/$run_name.out" 2>"$work/$run_name.err" &
+  env "${assignments[@]}" "$gaikaku" "${arguments[@]}" >"$work/$run_name.out" 2>"$work/$run_name.err" &
   app_pid=$!
   if ! wait_until "$wait_ceiling_s" app_window_shown; then
     fail "no window: $(tr '\n' ' ' <"$work/$run_name.err")"

@@ -1,0 +1,118 @@
+#include "hosts/window/player.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace window {
+namespace {
+
+using screen::Key;
+using screen::TextInput;
+using std::chrono::milliseconds;
+using Clock = Player::Clock;
+
+const Key kUp = Key::Byte(screen::kKeyUp);
+const Key kDown = Key::Byte(screen::kKeyDown);
+const Key kEnter = Key::Byte(screen::kKeyEnter);
+const Key kSpace = Key::Byte(' ');
+const Key kNine = Key::Byte('9');
+const Key kZero = Key::Byte('0');
+
+TEST(PauseBefore, GivesTheClassTimeWhereTheScreenChanges) {
+  struct Case {
+    const char* what;
+    std::optional<Key> previous;
+    TextInput previous_input;
+    Key next;
+    milliseconds expected;
+  };
+  const Case cases[] = {
+      {"the instruction screen is read first", std::nullopt, TextInput::kOff, kSpace, milliseconds(4000)},
+      {"the question after the instruction screen", kSpace, TextInput::kOff, kNine, milliseconds(3000)},
+      {"a new attempt's instruction screen", kNine, TextInput::kOff, kSpace, milliseconds(3000)},
+      {"a number typed a character at a time", kNine, TextInput::kOn, kZero, milliseconds(300)},
+      {"the typed number before Enter", kZero, TextInput::kOn, kEnter, milliseconds(800)},
+      {"the new side after its angle", kEnter, TextInput::kOn, kUp, milliseconds(1500)},
+      {"a side drawn press by press", kUp, TextInput::kOff, kUp, milliseconds(50)},
+      {"shortening as steadily", kUp, TextInput::kOff, kDown, milliseconds(50)},
+      {"the finished side before Enter", kUp, TextInput::kOff, kEnter, milliseconds(800)},
+      {"the fixed vertex before the next angle", kEnter, TextInput::kOff, kNine, milliseconds(1500)},
+      {"a stray key in a side, then a press", Key::Byte('x'), TextInput::kOff, kUp, milliseconds(3000)},
+      {"a press after a refused character", Key::Byte('x'), TextInput::kOn, kUp, milliseconds(600)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PauseBefore(c.previous, c.previous_input, c.next), c.expected) << c.what;
+}
+
+// The keys of a script, as a list.
+class ListedKeys : public screen::KeySource {
+ public:
+  explicit ListedKeys(std::vector<Key> keys) : keys_(std::move(keys)) {}
+  std::optional<Key> Next() override {
+    if (next_ >= keys_.size()) return std::nullopt;
+    return keys_[next_++];
+  }
+
+ private:
+  std::vector<Key> keys_;
+  std::size_t next_ = 0;
+};
+
+const Clock::time_point kStart{};
+Clock::time_point At(int ms) { return kStart + milliseconds(ms); }
+
+std::unique_ptr<Player> Play(std::vector<Key> keys) {
+  return std::make_unique<Player>(std::make_unique<ListedKeys>(std::move(keys)), kStart);
+}
+
+TEST(Player, GivesEveryKeyOnceItsPauseIsOver) {
+  const std::unique_ptr<Player> player = Play({kSpace, kNine, kZero});
+  EXPECT_EQ(player->due(), At(4000));
+  EXPECT_EQ(player->Take(At(3999), TextInput::kOff), std::nullopt);
+  EXPECT_EQ(player->Take(At(4000), TextInput::kOff), kSpace);
+  EXPECT_EQ(player->due(), At(4000 + 3000));
+  // A host that asks late gets the key late, and the next pause counts from
+  // then: the class never sees two keys at once.
+  EXPECT_EQ(player->Take(At(7500), TextInput::kOn), kNine);
+  EXPECT_EQ(player->due(), At(7500 + 300));
+  EXPECT_FALSE(player->done());
+  EXPECT_EQ(player->Take(At(7800), TextInput::kOn), kZero);
+  EXPECT_TRUE(player->done());
+  EXPECT_EQ(player->due(), std::nullopt);
+  EXPECT_EQ(player->Take(At(99999), TextInput::kOn), std::nullopt);
+}
+
+TEST(Player, APauseStopsTheClockWhereItStood) {
+  const std::unique_ptr<Player> player = Play({kSpace, kNine});
+  player->TogglePause(At(1000));
+  EXPECT_TRUE(player->paused());
+  EXPECT_EQ(player->due(), std::nullopt);
+  EXPECT_EQ(player->Take(At(9000), TextInput::kOff), std::nullopt);
+  player->TogglePause(At(10000));
+  EXPECT_FALSE(player->paused());
+  // 3000 ms of the 4000 were still to come.
+  EXPECT_EQ(player->due(), At(13000));
+  EXPECT_EQ(player->Take(At(13000), TextInput::kOff), kSpace);
+}
+
+TEST(Player, FasterHalvesEveryPauseUpToTheFastestThenGoesBack) {
+  const std::unique_ptr<Player> player = Play({kSpace, kNine});
+  const int speeds[] = {2, 4, 8, 1, 2};
+  for (const int speed : speeds) {
+    player->Faster();
+    EXPECT_EQ(player->speed(), speed);
+    EXPECT_EQ(player->due(), At(4000 / speed));
+  }
+}
+
+TEST(Player, AnEmptyScriptIsDoneAtOnce) {
+  const std::unique_ptr<Player> player = Play({});
+  EXPECT_TRUE(player->done());
+  EXPECT_EQ(player->due(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace window
