@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 1800
 FUZZ_JOBS ?= 1
 
-.PHONY: all deps build run test bench fuzz measure-window install clean
+.PHONY: all deps build run test bench fuzz measure-window web measure-web install clean
 
 all: build
 
@@ -24,8 +24,9 @@ run: build
 
 # After the plain suite: the suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the kept fuzz corpus and a one-minute fuzzing run.
-test: build
+test: build web
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	ctest --test-dir build-web --output-on-failure
 	JOBS=$(JOBS) sh scripts/test-all.sh
 
 bench: deps
@@ -38,15 +39,27 @@ bench: deps
 fuzz: deps
 	JOBS=$(JOBS) FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) sh scripts/fuzz.sh
 
-# Start-up, idle CPU, present cost and peak memory of the window on Xvfb.
+# The window's start-up, memory, key-to-screen time, CPU a press and while
+# waiting, each against a bare SDL window drawn the same way, on Xvfb.
 measure-window: build
 	JOBS=$(JOBS) sh scripts/measure-window.sh
 
-# `make install PREFIX=/some/where` puts the programs, the desktop entry and
-# the icons under PREFIX (default /usr/local).
-install: build
+# The lesson in the browser: build-web/gaikaku.html, one file that needs
+# nothing else (Debian's Emscripten; scripts/build-web.sh).
+web: deps
+	JOBS=$(JOBS) sh scripts/build-web.sh
+
+# The page's size, first frame and key rate in headless Chromium.
+measure-web: web
+	sh scripts/measure-web.sh
+
+# `make install PREFIX=/some/where` puts the programs, the desktop entry, the
+# icons and the browser page (share/gaikaku/gaikaku.html) under PREFIX
+# (default /usr/local).
+install: build web
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+	cmake --install build-web --prefix $(PREFIX)
 
 # Every build folder the targets here and scripts/test-all.sh make.
 clean:
-	rm -rf $(BUILD_DIR) build-asan build-fuzz build-bench build-web
+	rm -rf $(BUILD_DIR) build-asan build-fuzz build-bench build-web build-webnative

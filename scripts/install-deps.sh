@@ -23,8 +23,17 @@ x11-apps
 x11-utils
 imagemagick
 libx11-dev
+libxtst-dev
+libxext-dev
 openbox
+emscripten
+chromium
 "
+# The browser tests' driver comes from npm; node's own package brings npm
+# where node is not Debian's.
+if ! command -v npm >/dev/null 2>&1; then
+  packages="$packages npm"
+fi
 
 missing=""
 for p in $packages; do
@@ -66,4 +75,10 @@ if ! $clangxx -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/
   sed 's/^/  /' "$probe/log" | head -n 5 >&2
   echo "Install the libclang-rt-N-dev package of that clang's version N (libclang-rt-dev for Debian's default clang)." >&2
   exit 1
+fi
+
+# playwright-core, pinned by tests/web/package-lock.json, drives Debian's
+# Chromium in the browser tests; it downloads no browser of its own.
+if [ ! -d "$(dirname "$0")/../tests/web/node_modules" ]; then
+  (cd "$(dirname "$0")/../tests/web" && npm ci --no-audit --no-fund)
 fi
