@@ -63,18 +63,32 @@ if start_app shifted; then
 fi
 
 # Num Lock is off on a fresh server: the keypad's 8 and 2 are the arrows.
-# xdotool reaches the keypad's digits with Shift held, which turns them into
-# digits again, at the angle prompt (text input) and at the quit prompt.
+# For the keypad's digits xdotool would press Num Lock before and after each
+# one; two of its presses within 2 ms read to SDL as one held key, and its
+# Num Lock state would go astray. So Num Lock is switched on for the digits
+# and off again after them, each time as a key of its own.
+keypad_digits() {
+  local script=$1
+  shift
+  press_raw "" Num_Lock
+  press_raw "$script" "$@"
+  press_raw "" Num_Lock
+}
+
 if start_app keypad; then
   send_keys 'space'
-  press_raw '"90" enter' KP_9 KP_0 KP_Enter
+  keypad_digits '"90"' KP_9 KP_0
+  press_raw 'enter' KP_Enter
   press_raw 'up*30 down*5' $(printf 'KP_Up %.0s' $(seq 30)) $(printf 'KP_Down %.0s' $(seq 5))
-  check_picture "keypad arrows without Num Lock, keypad digits with Shift"
+  check_picture "keypad arrows without Num Lock, keypad digits with it"
   # A square of sides of 25 presses, the rest of it from the keypad too.
   side=$(printf 'KP_Up %.0s' $(seq 25))
-  # shellcheck disable=SC2086
-  press_raw 'enter "90" enter up*25 enter "90" enter up*25 enter "90" enter up*25' \
-    KP_Enter KP_9 KP_0 KP_Enter $side KP_Enter KP_9 KP_0 KP_Enter $side KP_Enter KP_9 KP_0 KP_Enter $side
+  for _ in 1 2 3; do
+    press_raw 'enter' KP_Enter
+    keypad_digits '"90"' KP_9 KP_0
+    # shellcheck disable=SC2086
+    press_raw 'enter up*25' KP_Enter $side
+  done
   check_picture "a square drawn from the keypad, at the quit prompt"
   # With Num Lock on, the keys xdotool names by their arrows are digits: the
   # keypad's 9 (Page Up) starts again.
