@@ -9,25 +9,19 @@
 #include <sstream>
 #include <string>
 
+#include "tests/test_files.h"
+
 namespace io {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_files::Slurp;
 
 class OutputFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("gaikaku-output-file-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = test_files::FreshTestFolder("gaikaku-output-file");
   }
   void TearDown() override { fs::remove_all(dir_); }
 

@@ -22,9 +22,7 @@ constexpr std::string_view kPng = "not really a PNG, but bytes to be kept";
 class PicturesOrHome : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("gaikaku-fallback-test-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    dir_ = test_files::FreshTestFolder("gaikaku-fallback-test");
     fs::create_directories(dir_ / "home" / "Pictures");
     home_ = (dir_ / "home").string();
     pictures_ = (dir_ / "home" / "Pictures").string();

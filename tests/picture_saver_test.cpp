@@ -22,9 +22,7 @@ using test_files::Slurp;
 class PictureFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("gaikaku-picture-test-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    dir_ = test_files::FreshTestFolder("gaikaku-picture-test");
     fs::create_directories(dir_ / "home");
     home_ = (dir_ / "home").string();
   }

@@ -20,6 +20,7 @@
 
 #include "io/png_writer.h"
 #include "screen/bitmap.h"
+#include "tests/test_files.h"
 
 namespace {
 
@@ -35,12 +36,7 @@ struct Result {
   std::string err;
 };
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_files::Slurp;
 
 // The text in single quotes, for the shell.
 std::string Q(const std::string& text) {
@@ -59,9 +55,7 @@ std::vector<std::string> Lines(const std::string& text) {
 class ReplayFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("gaikaku-replay-files-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    dir_ = test_files::FreshTestFolder("gaikaku-replay-files");
     fs::create_directories(dir_ / "out");
   }
   void TearDown() override {

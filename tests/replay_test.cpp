@@ -34,9 +34,7 @@ using test_files::Slurp;
 class Replay : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("gaikaku-replay-test-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
+    dir_ = test_files::FreshTestFolder("gaikaku-replay-test");
   }
   void TearDown() override { fs::remove_all(dir_); }
 
