@@ -35,7 +35,10 @@ constexpr int64_t kPresses = 1'000'000;
 
 // What a press may cost: through host, runtime and lesson at most this many
 // times the lesson's arithmetic alone, and with a trace at most this many
-// times the press without one.
+// times the press without one. The press is held against two references:
+// the arithmetic as the lesson does it now, with the cosine and sine of a
+// side worked out once, and the arithmetic with a cosine and a sine on every
+// press, as the reference was when the target was set.
 constexpr double kPressTarget = 2;
 constexpr double kTraceTarget = 3;
 
@@ -166,8 +169,9 @@ void ArithmeticUpPresses(benchmark::State& state) {
 void BM_ArithmeticUpPresses(benchmark::State& state) { ArithmeticUpPresses<Trigonometry::kOncePerSide>(state); }
 BENCHMARK(BM_ArithmeticUpPresses)->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true);
 
-// The same arithmetic with a cosine and a sine on every press, the reference
-// of earlier measurements, printed beside it for comparison only.
+// The same arithmetic with a cosine and a sine on every press: the reference
+// as it was when the press target was set, the lesson then working both out
+// on every press.
 void BM_ArithmeticUpPressesWithTrigonometry(benchmark::State& state) {
   ArithmeticUpPresses<Trigonometry::kEveryPress>(state);
 }
@@ -280,14 +284,16 @@ int main(int argc, char** argv) {
   const double arithmetic_ns = reporter.Nanoseconds("BM_ArithmeticUpPresses");
   std::printf("\n");
   if (lesson_ns > 0 && arithmetic_ns > 0) {
-    std::printf("headless up presses: %.1f ns each through host, runtime and lesson; %.1f ns of arithmetic alone\n",
+    std::printf("headless up presses: %.1f ns each through host, runtime and lesson; %.1f ns of arithmetic alone, "
+                "the cosine and sine once a side\n",
                 lesson_ns / double(kPresses), arithmetic_ns / double(kPresses));
-    PrintRatio("press/arithmetic", lesson_ns / arithmetic_ns, kPressTarget);
+    PrintRatio("press/arithmetic (cosine and sine once a side)", lesson_ns / arithmetic_ns, kPressTarget);
   }
   const double trigonometry_ns = reporter.Nanoseconds("BM_ArithmeticUpPressesWithTrigonometry");
   if (lesson_ns > 0 && trigonometry_ns > 0) {
-    std::printf("for comparison: %.1f ns of arithmetic with a cosine and a sine on every press, ratio %.2f\n",
-                trigonometry_ns / double(kPresses), lesson_ns / trigonometry_ns);
+    std::printf("%.1f ns of arithmetic with a cosine and a sine on every press, the reference when the target was set\n",
+                trigonometry_ns / double(kPresses));
+    PrintRatio("press/arithmetic (cosine and sine every press)", lesson_ns / trigonometry_ns, kPressTarget);
   }
   if (lesson_ns > 0 && traced_ns > 0) {
     std::printf("traced up presses: %.1f ns each, trace lines written to /dev/null\n", traced_ns / double(kPresses));

@@ -312,8 +312,15 @@ KeyScript KeyScript::FromKeys(const std::vector<Key>& keys) {
   return script;
 }
 
-std::optional<Key> KeyScript::Next() {
+std::optional<Key> KeyScript::NextFromRuns() {
   for (;;) {
+    if (repeats_done_ < run_.count && run_.keys.size() == 1) {
+      // The whole run at once: Next counts down the rest of it.
+      same_key_ = run_.keys[0];
+      same_keys_left_ = run_.count - repeats_done_ - 1;
+      repeats_done_ = run_.count;
+      return same_key_;
+    }
     if (repeats_done_ < run_.count && key_in_run_ < run_.keys.size()) {
       const Key key = run_.keys[key_in_run_];
       if (++key_in_run_ == run_.keys.size()) {

@@ -59,7 +59,14 @@ class KeyScript : public screen::KeySource {
   ~KeyScript() override;
 
   // The next key, or nothing once the script is used up or an error is met.
-  std::optional<screen::Key> Next() override;
+  // Within a run of one key (up*1000000) it is a count going down.
+  std::optional<screen::Key> Next() final {
+    if (same_keys_left_ != 0) {
+      --same_keys_left_;
+      return same_key_;  // copied whole, never put together piece by piece
+    }
+    return NextFromRuns();
+  }
 
   // The error that ended the keys before the end of the script, if one did.
   const std::optional<ScriptError>& error() const;
@@ -78,8 +85,18 @@ class KeyScript : public screen::KeySource {
  private:
   explicit KeyScript(std::unique_ptr<Runs> runs);
 
+  // Next past the end of a run of one key: the keys of runs of several, and
+  // the start of each new run.
+  std::optional<screen::Key> NextFromRuns();
+
   std::unique_ptr<Runs> runs_;
   Run run_;
+  // While a run of one key is being typed: that key and how many more of it
+  // come before the run is over. The key is kept as the very value Next
+  // returns: one made afresh on every call is stored in two pieces and read
+  // back as one word, which stalls the processor.
+  std::optional<screen::Key> same_key_;
+  uint64_t same_keys_left_ = 0;
   uint64_t repeats_done_ = 0;
   std::size_t key_in_run_ = 0;
   uint64_t key_count_ = 0;

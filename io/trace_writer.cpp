@@ -7,13 +7,13 @@
 
 namespace io {
 
-TraceWriter::TraceWriter(int fd) : fd_(fd) { buffer_.reserve(kBufferBytes); }
+TraceWriter::TraceWriter(int fd) : fd_(fd), buffer_(new char[kBufferBytes]) {}
 
 TraceWriter::~TraceWriter() { Flush(); }
 
 void TraceWriter::Line(std::string_view line) {
   if (failed()) return;
-  if (buffer_.size() + line.size() + 1 > kBufferBytes) {
+  if (kBufferBytes - size_ < line.size() + 1) {
     Flush();
     // A line longer than the buffer goes out on its own.
     if (line.size() + 1 > kBufferBytes) {
@@ -22,13 +22,14 @@ void TraceWriter::Line(std::string_view line) {
       return;
     }
   }
-  buffer_ += line;
-  buffer_ += '\n';
+  std::memcpy(buffer_.get() + size_, line.data(), line.size());
+  buffer_[size_ + line.size()] = '\n';
+  size_ += line.size() + 1;
 }
 
 bool TraceWriter::Flush() {
-  Write(buffer_);
-  buffer_.clear();
+  Write({buffer_.get(), size_});
+  size_ = 0;
   return !failed();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,9 +14,12 @@ namespace io {
 // millions of lines costs little more than making them. The first write error
 // is kept and the lines after it are dropped; the owner asks failed() and
 // reports error().
-class TraceWriter : public screen::Tracer {
+class TraceWriter final : public screen::Tracer {
  public:
-  static constexpr std::size_t kBufferBytes = std::size_t(1) << 20;
+  // Large enough that a write costs little per line, small enough to stay in
+  // the processor's second-level cache between writes: a buffer of a
+  // megabyte made every traced press measurably slower.
+  static constexpr std::size_t kBufferBytes = std::size_t(1) << 18;
 
   // Writes to fd, which the writer does not close.
   explicit TraceWriter(int fd);
@@ -35,7 +39,10 @@ class TraceWriter : public screen::Tracer {
   void Write(std::string_view bytes);
 
   int fd_;
-  std::string buffer_;
+  // The lines not yet written, size_ bytes of them: a plain array, so that
+  // a line goes in with one copy and its newline with one store.
+  std::unique_ptr<char[]> buffer_;
+  std::size_t size_ = 0;
   std::string error_;
 };
 

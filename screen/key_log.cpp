@@ -2,11 +2,9 @@
 
 namespace screen {
 
-void KeyLog::Add(Key key) {
+void KeyLog::StartRun(Key key) {
   if (!complete_) return;
-  if (!runs_.empty() && runs_.back().key == key) {
-    ++runs_.back().count;
-  } else if (runs_.size() < kMaxRuns) {
+  if (runs_.size() < kMaxRuns) {
     runs_.push_back({key, 1});
   } else {
     // A log with a key missing would draw another picture; it says it is

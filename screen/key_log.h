@@ -25,8 +25,16 @@ class KeyLog {
   // keys for days keeps its memory bounded (16 bytes a run).
   static constexpr std::size_t kMaxRuns = 100'000;
 
-  // Records a key the lesson has just taken.
-  void Add(Key key);
+  // Records a key the lesson has just taken. A key like the one before only
+  // counts up the last run, inline: the lesson takes one on every press.
+  void Add(Key key) {
+    if (complete_ && !runs_.empty() && runs_.back().key == key) {
+      ++runs_.back().count;
+      ++key_count_;
+      return;
+    }
+    StartRun(key);
+  }
 
   // The runs, oldest first.
   const std::vector<Run>& runs() const { return runs_; }
@@ -38,6 +46,9 @@ class KeyLog {
   uint64_t key_count() const { return key_count_; }
 
  private:
+  // Adds a run for a key unlike the last one, or marks the log incomplete.
+  void StartRun(Key key);
+
   std::vector<Run> runs_;
   uint64_t key_count_ = 0;
   bool complete_ = true;

@@ -11,14 +11,6 @@
 
 namespace screen {
 
-namespace {
-
-// Cursor positions are kept within a range where arithmetic on them cannot
-// overflow; anything beyond it is off the layer all the same.
-int ClampPosition(int v) { return v < -100000 ? -100000 : v > 100000 ? 100000 : v; }
-
-}  // namespace
-
 // Unwinds the lesson to Run when the program ends or the host stops it; it
 // never leaves the core.
 struct StopProgram {
@@ -65,16 +57,16 @@ Rect Runtime::UpdateFrame() {
   return changed;
 }
 
-void Runtime::TakeDuePictures() {
-  while (!queue_.empty() && queue_.front().key.empty()) {
-    queue_.pop();
-    Bitmap picture(kScreenWidth, kScreenHeight);
-    Compose(picture);
-    host_.TakePicture(picture, typed_);
-  }
+void Runtime::TakePicture() {
+  queue_.pop();
+  Bitmap picture(kScreenWidth, kScreenHeight);
+  Compose(picture);
+  host_.TakePicture(picture, typed_);
 }
 
-void Runtime::Service(Wait wait) {
+void Runtime::StopForHost() { throw StopProgram{Ending::kStopped}; }
+
+void Runtime::ServiceShowingOrWaiting(Wait wait) {
   // A picture is taken only while the lesson waits for a key, once it has
   // taken every key before the request: then the screen is that of those
   // keys to the last pixel, the very screen gaikaku-replay shows when they
@@ -85,24 +77,8 @@ void Runtime::Service(Wait wait) {
     const Rect changed = UpdateFrame();
     if (!changed.empty()) host_.ShowFrame(frame_, changed);
   }
-  if (host_.Service(wait, queue_) == HostState::kStop) throw StopProgram{Ending::kStopped};
+  if (host_.Service(wait, queue_) == HostState::kStop) StopForHost();
   if (wait == Wait::kForKey) TakeDuePictures();
-}
-
-Key Runtime::TakeKey(Wait wait) {
-  // Asking for a key, the lesson is done with the ones before: a picture
-  // queued behind them is due, and is never taken for a key.
-  TakeDuePictures();
-  if (queue_.empty()) {
-    Service(wait);
-    TakeDuePictures();
-  }
-  if (queue_.empty()) return Key();
-  const Key key = queue_.front().key;
-  queue_.pop();
-  // Every key reaches the lesson here, the key reads and the line input alike.
-  typed_.Add(key);
-  return key;
 }
 
 void Runtime::PsCLS() {
@@ -125,9 +101,12 @@ void Runtime::PsLINE(float x1, float y1, float x2, float y2, Color colour) {
 void Runtime::PsCIRCLE(float x, float y, float r, Color colour) {
   Painter(graphics_).DrawCircle({x, y}, r, colour);
   TouchAround(x, y, x, y, double(r));
-  if (tracer_ != nullptr) {
-    tracer_->Line(trace_.Start("CIRCLE").Number(x).Number(y).Number(r).Int(colour.index()).view());
-  }
+  if (tracer_ != nullptr) TraceCircle(x, y, r, colour);
+}
+
+void Runtime::TraceCircle(float x, float y, float r, Color colour) {
+  trace_.Start("CIRCLE").Number(x, ring_x_).Number(y, ring_y_).Number(r, ring_radius_).Int(colour.index());
+  tracer_->Line(trace_.view());
 }
 
 void Runtime::PsSYMBOL40(float x, float y, int scale_x, int scale_y, Color colour, const Cp932String& text) {
@@ -141,10 +120,13 @@ void Runtime::PsSYMBOL40(float x, float y, int scale_x, int scale_y, Color colou
   }
 }
 
-void Runtime::PsLOCATE(int column, int row) {
-  cursor_column_ = ClampPosition(column);
-  cursor_row_ = ClampPosition(row);
-  if (tracer_ != nullptr) tracer_->Line(trace_.Start("LOCATE").Int(column).Int(row).view());
+void Runtime::TraceLocate(int column, int row) {
+  if (locate_line_.empty() || column != located_column_ || row != located_row_) {
+    located_column_ = column;
+    located_row_ = row;
+    locate_line_ = trace_.Start("LOCATE").Int(column).Int(row).view();
+  }
+  tracer_->Line(locate_line_);
 }
 
 void Runtime::PsCOLOR(Color colour) {
@@ -154,50 +136,36 @@ void Runtime::PsCOLOR(Color colour) {
   if (tracer_ != nullptr) tracer_->Line(trace_.Start("COLOR").Int(colour.index()).view());
 }
 
-void Runtime::PsPRINTs() {
-  print_trace_.clear();
-  last_separator_ = Separator::kLast;
-}
-
-void Runtime::Print(const Cp932String& text) {
-  cursor_column_ = ClampPosition(text_.Write(cursor_column_, cursor_row_, text, text_color_));
-  if (tracer_ != nullptr) print_trace_ += print_escapes_.Of(text);
-}
-
 void Runtime::PsPRINT4(float number, Separator separator) {
   Print(FormatNumberItem(number));
   last_separator_ = separator;
 }
 
-void Runtime::PsPRINT5(Separator separator, const Cp932String& text) {
-  Print(text);
-  last_separator_ = separator;
+void Runtime::TracePrintItem(const Cp932String& text) {
+  // A second item: the first one, still the escapes' text, starts the line.
+  if (print_items_ == 1) print_trace_ = print_escapes_.escaped();
+  const std::string& escaped = print_escapes_.Of(text);
+  if (++print_items_ > 1) print_trace_ += escaped;
 }
 
-void Runtime::PsPRINTend() {
-  if (tracer_ != nullptr) tracer_->Line(trace_.Start("PRINT").Quoted(print_trace_).view());
-  print_trace_.clear();
-  // An output whose last item says another follows leaves the cursor after
-  // it; otherwise the output ends its line.
-  if (last_separator_ == Separator::kLast) {
-    cursor_column_ = 0;
-    cursor_row_ = ClampPosition(cursor_row_ + 1);
+void Runtime::TracePrint() {
+  if (print_items_ != 1) {
+    tracer_->Line(trace_.Start("PRINT").Quoted(print_items_ == 0 ? std::string_view() : print_trace_).view());
+    return;
   }
+  if (print_line_.empty() || print_line_version_ != print_escapes_.version()) {
+    print_line_version_ = print_escapes_.version();
+    print_line_ = trace_.Start("PRINT").Quoted(print_escapes_.escaped()).view();
+  }
+  tracer_->Line(print_line_);
 }
 
-Key Runtime::PfINKEY24() {
-  const Key key = TakeKey(Wait::kNone);
-  awaiting_key_ = key.empty();
-  if (!key.empty() && tracer_ != nullptr) tracer_->Line(trace_.Start("KEY").Text(TracedName(key)).view());
-  return key;
-}
-
-const std::string& Runtime::TracedName(Key key) {
-  if (!(key == traced_key_)) {
+void Runtime::TraceKey(Key key) {
+  if (key_line_.empty() || !(key == traced_key_)) {
     traced_key_ = key;
-    traced_key_name_ = KeyName(key.text());
+    key_line_ = trace_.Start("KEY").Text(KeyName(key.text())).view();
   }
-  return traced_key_name_;
+  tracer_->Line(key_line_);
 }
 
 void Runtime::PbCheckTrapMsg() {

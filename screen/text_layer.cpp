@@ -82,11 +82,6 @@ bool TextLayer::AlreadyShows(int column, int row, const Cp932String& text, Color
          std::memcmp(&kinds_[first], kinds.data(), n * sizeof(CellKind)) == 0;
 }
 
-bool TextLayer::IsLastWrite(int column, int row, const Cp932String& text, Color c) const {
-  return row == last_write_.row && column == last_write_.column && c.index() == last_write_.color &&
-         text.bytes() == last_write_.bytes;
-}
-
 void TextLayer::RememberWrite(int column, int row, const Cp932String& text, Color c) {
   // Only a text that lies whole on the row leaves its cells showing it.
   if (row < 0 || row >= kTextRows || column < 0 || std::size_t(column) + text.size() > std::size_t(kTextColumns)) {
@@ -98,13 +93,9 @@ void TextLayer::RememberWrite(int column, int row, const Cp932String& text, Colo
   last_write_.bytes = text.bytes();
 }
 
-int TextLayer::Write(int column, int row, const Cp932String& text, Color c) {
-  if (column >= kTextColumns) return column;
-  // The lesson prints the same prompt again after every key; a text that the
-  // row already shows, byte for byte in the same colour, needs no writing.
-  // The last write answers that at once while it stands; otherwise the cells
-  // are compared.
-  if (IsLastWrite(column, row, text, c)) return column + int(text.size());
+int TextLayer::WriteUnlikeLast(int column, int row, const Cp932String& text, Color c) {
+  // The cells may show the text all the same (a prompt written again after
+  // another row was written): they are compared before anything is put.
   if (AlreadyShows(column, row, text, c)) {
     RememberWrite(column, row, text, c);
     return column + int(text.size());

@@ -39,7 +39,14 @@ class TextLayer {
   // Cells outside 0..79 / 0..24 are not written; a two-byte character that
   // would straddle column 79 and a lone or broken byte are handled so that no
   // wrong glyph can appear. Nothing wraps or scrolls.
-  int Write(int column, int row, const Cp932String& text, Color c);
+  int Write(int column, int row, const Cp932String& text, Color c) {
+    if (column >= kTextColumns) return column;
+    // The lesson prints the same prompt again after every key; a text that
+    // the row already shows, byte for byte in the same colour, needs no
+    // writing. The last write answers that at once while it stands.
+    if (IsLastWrite(column, row, text, c)) return column + int(text.size());
+    return WriteUnlikeLast(column, row, text, c);
+  }
 
   // The cell at (column, row); a caller keeps both in range.
   Cell At(int column, int row) const {
@@ -74,7 +81,12 @@ class TextLayer {
   static std::size_t Index(int column, int row) { return std::size_t(row) * kTextColumns + std::size_t(column); }
   void Put(int column, int row, uint8_t byte, Color c, CellKind kind);
   bool AlreadyShows(int column, int row, const Cp932String& text, Color c) const;
-  bool IsLastWrite(int column, int row, const Cp932String& text, Color c) const;
+  bool IsLastWrite(int column, int row, const Cp932String& text, Color c) const {
+    return row == last_write_.row && column == last_write_.column && c.index() == last_write_.color &&
+           text.bytes() == last_write_.bytes;
+  }
+  // Write of a text other than the last write where it stands.
+  int WriteUnlikeLast(int column, int row, const Cp932String& text, Color c);
   void RememberWrite(int column, int row, const Cp932String& text, Color c);
   // Lays the text's bytes into the cells; returns the column after it.
   int WriteCells(int column, int row, const Cp932String& text, Color c);

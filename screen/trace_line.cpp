@@ -277,6 +277,7 @@ const std::string& EscapedUtf8Cache::Of(const Cp932String& text) {
   if (!(text == text_)) {
     text_ = text;
     escaped_ = EscapedUtf8(text);
+    ++version_;
   }
   return escaped_;
 }

@@ -167,6 +167,17 @@ TEST(KeyScript, EndlessJunkIsRefusedAfterLittleReading) {
   }
 }
 
+TEST(KeyScript, ListedKeysComeInOrder) {
+  const std::vector<screen::Key> keys = {screen::Key::Byte(screen::kKeyUp), screen::Key::Byte(screen::kKeyUp),
+                                         screen::Key::Byte('1'), screen::Key::Pair(0x82, 0x60),
+                                         screen::Key::Byte(screen::kKeyUp)};
+  KeyScript script = KeyScript::FromKeys(keys);
+  std::vector<screen::Key> given;
+  while (const std::optional<screen::Key> key = script.Next()) given.push_back(*key);
+  EXPECT_EQ(given, keys);
+  EXPECT_EQ(script.Next(), std::nullopt);
+}
+
 TEST(KeyScript, RepeatsStayCompressed) {
   std::optional<KeyScript> script = KeyScript::Parse("up*1000000000 \"ab\"*1000000000", nullptr);
   ASSERT_TRUE(script.has_value());

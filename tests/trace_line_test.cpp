@@ -43,6 +43,21 @@ TEST(TraceLine, NumbersReadAsPrintfWritesThem) {
   }
 }
 
+TEST(TraceLine, KeptNumbersReadAsFreshOnes) {
+  // Values that come once, twice and many times in a row, come back after
+  // another, and differ only in their sign or NaN's payload.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float values[] = {300.0f, 300.0f,        300.0f, -2.5f, 300.0f, 300.0f, 0.0f, -0.0f, -0.0f, 0.0f,
+                          nan,    nan,           -nan,   -nan,  1e-30f, 1e-30f, 123456.789f, 123456.789f,
+                          3e38f,  299.999878f};
+  TraceLine kept_line, fresh_line;
+  KeptNumber kept;
+  for (const float v : values) {
+    ASSERT_EQ(kept_line.Start("N").Number(v, kept).Int(7).view(), fresh_line.Start("N").Number(v).Int(7).view())
+        << std::bit_cast<uint32_t>(v);
+  }
+}
+
 TEST(TraceLine, PiecesJoinWithSpaces) {
   TraceLine line;
   EXPECT_EQ(line.Start("LOCATE").Int(-3).Int(2147483647).view(), "LOCATE -3 2147483647");
