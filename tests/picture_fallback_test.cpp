@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -64,17 +65,41 @@ TEST_F(PicturesOrHome, APicturesFolderThatIsGoneLeavesThePictureInHome) {
   EXPECT_EQ(test_files::Slurp(saved->path), kPng);
 }
 
-// Permissions bind everyone but root, who writes into a read-only folder
-// all the same.
+// Permissions bind everyone but root, who writes into a read-only folder all
+// the same: as root the save runs in a child process that has become nobody,
+// as a student's would.
 TEST_F(PicturesOrHome, AReadOnlyPicturesFolderLeavesThePictureInHome) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  constexpr uid_t kNobody = 65534;
+  const bool as_root = geteuid() == 0;
+  if (as_root) {
+    for (const std::string& folder : {home_, pictures_}) ASSERT_EQ(chown(folder.c_str(), kNobody, kNobody), 0);
+  }
   fs::permissions(pictures_, fs::perms::owner_read | fs::perms::owner_exec);
-  std::string error;
-  const std::optional<SavedPicture> saved = SavePngInPicturesOrHome(pictures_, home_, when_, kPng, &error);
-  ASSERT_TRUE(saved) << error;
-  EXPECT_EQ(fs::path(saved->path).parent_path(), fs::path(home_));
-  EXPECT_NE(saved->pictures_folder_refused.find("Permission denied"), std::string::npos);
-  EXPECT_TRUE(fs::is_empty(pictures_));
+  const auto save = [&]() -> int {
+    std::string error;
+    const std::optional<SavedPicture> saved = SavePngInPicturesOrHome(pictures_, home_, when_, kPng, &error);
+    if (!saved) return 1;
+    if (fs::path(saved->path).parent_path() != fs::path(home_)) return 2;
+    if (saved->pictures_folder_refused.find("Permission denied") == std::string::npos) return 3;
+    if (!fs::is_empty(pictures_)) return 4;
+    return 0;
+  };
+  if (!as_root) {
+    EXPECT_EQ(save(), 0);
+    return;
+  }
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(10);
+    _exit(save());
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  // 1 no picture, 2 not in home, 3 no reason given, 4 a file in the
+  // read-only folder, 10 could not become nobody.
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(PicturesOrHome, NoFolderThatCanTakeItGivesBothReasonsAndNoFile) {

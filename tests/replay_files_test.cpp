@@ -129,12 +129,17 @@ TEST_F(ReplayFiles, AFailedWriteLeavesTheTargetAsItWas) {
   EXPECT_EQ(OutputFolder(), std::vector<std::string>{"target"});
 }
 
+// A read-only folder does not stop root, so as root the replay runs as nobody,
+// as a student's would.
 TEST_F(ReplayFiles, AFolderThatCannotBeWrittenKeepsItsFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "a read-only folder does not stop root";
+  const std::string as_nobody = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+  if (!as_nobody.empty() && std::system((as_nobody + " " + Q(GAIKAKU_REPLAY) + " --version >/dev/null 2>&1").c_str()) != 0) {
+    GTEST_SKIP() << "the replay cannot be run as nobody here";
+  }
   const fs::path script = Write("square.keys", kSquare);
   Write("out/target.png", "what was there before");
   fs::permissions(dir_ / "out", fs::perms(0555));
-  const Result r = Run("--png " + Q((dir_ / "out" / "target.png").string()) + " " + Q(script.string()));
+  const Result r = Run("--png " + Q((dir_ / "out" / "target.png").string()) + " " + Q(script.string()), as_nobody);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
   EXPECT_EQ(Slurp(dir_ / "out" / "target.png"), "what was there before");
