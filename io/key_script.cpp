@@ -15,6 +15,15 @@ using screen::Key;
 
 namespace {
 
+// The text between single quotes, as messages show a token. Appended piece by
+// piece: GCC 12 takes "'" + std::string for an overlapping copy at -O3.
+std::string Quoted(const std::string& text) {
+  std::string quoted(1, '\'');
+  quoted += text;
+  quoted += '\'';
+  return quoted;
+}
+
 // Input is read in blocks of this size; it is all the memory a script takes
 // besides its current token.
 constexpr std::size_t kBlockSize = 64 * 1024;
@@ -198,10 +207,10 @@ bool TextRuns::ReadText(KeyScript::Run* run, int line, int column) {
     const std::string_view rest(buffer_.data() + begin_, std::min(Fill(kMaxUtf8Bytes), kMaxUtf8Bytes));
     std::size_t length = 0;
     const std::optional<char32_t> cp = screen::DecodeUtf8(rest, length);
-    if (!cp) return Fail(line_, char_column, "'" + Printable(rest.substr(0, 1)) + "' is not UTF-8");
+    if (!cp) return Fail(line_, char_column, Quoted(Printable(rest.substr(0, 1))) + " is not UTF-8");
     const std::optional<uint16_t> code = screen::UnicodeToCp932(*cp);
     if (!code || *code < 0x20 || *code == 0x7F) {
-      return Fail(line_, char_column, "'" + Printable(rest.substr(0, length)) + "' cannot be typed here");
+      return Fail(line_, char_column, Quoted(Printable(rest.substr(0, length))) + " cannot be typed here");
     }
     run->keys.push_back(Key::FromCode(*code));
     for (std::size_t i = 0; i < length; ++i) Advance();
