@@ -22,7 +22,8 @@ void TraceWriter::Line(std::string_view line) {
       return;
     }
   }
-  std::memcpy(buffer_.get() + size_, line.data(), line.size());
+  // An empty view may have no data at all, which memcpy must not be given.
+  if (!line.empty()) std::memcpy(buffer_.get() + size_, line.data(), line.size());
   buffer_[size_ + line.size()] = '\n';
   size_ += line.size() + 1;
 }

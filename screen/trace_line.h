@@ -56,6 +56,8 @@ class TraceLine {
     return buffer_.get() + size_;
   }
   void Put(std::string_view text) {
+    // An empty view may have no data at all, which memcpy must not be given.
+    if (text.empty()) return;
     std::memcpy(Room(text.size()), text.data(), text.size());
     size_ += text.size();
   }
