@@ -210,11 +210,11 @@ int Latency(Display* display, long pid, long delay_ms, int key_count, char** key
   }
   std::vector<KeyCode> presses;
   for (int i = 0; i < key_count; ++i) {
-    const std::string spec = keys[i];
-    const std::size_t colon = spec.find(':');
-    const KeySym sym = XStringToKeysym(spec.substr(0, colon).c_str());
+    const std::string key_and_count = keys[i];
+    const std::size_t colon = key_and_count.find(':');
+    const KeySym sym = XStringToKeysym(key_and_count.substr(0, colon).c_str());
     const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display, sym);
-    const long count = colon == std::string::npos ? 1 : std::strtol(spec.c_str() + colon + 1, nullptr, 10);
+    const long count = colon == std::string::npos ? 1 : std::strtol(key_and_count.c_str() + colon + 1, nullptr, 10);
     if (code == 0 || count <= 0) {
       std::fprintf(stderr, "window_probe: cannot press %s\n", keys[i]);
       return 2;
