@@ -1,6 +1,8 @@
 #include "hosts/window/sdl_host.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,6 +19,19 @@ using screen::kScreenHeight;
 using screen::kScreenWidth;
 
 namespace {
+
+XErrorHandler previous_x_error_handler = nullptr;
+
+// SDL wakes its waiting event loop by sending an event to the window over a
+// second connection. When the window is closed at that very moment, the X
+// server may take the window's destruction first and answer the late
+// wake-up with BadWindow, which Xlib's own handler turns into exit status 1
+// at the end of a lesson that closed normally. That one error is harmless;
+// every other error goes on to the handler that was there before.
+int IgnoreLateWakeUp(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  return previous_x_error_handler != nullptr ? previous_x_error_handler(display, error) : 0;
+}
 
 // A frame the system cannot measure is guessed generously, so that the window
 // never ends up larger than the display.
@@ -108,6 +123,10 @@ void SdlHost::Open() {
   // The lesson is driven from the keyboard, so an idle screen really is idle:
   // a classroom machine may blank or lock it as usual.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // Set before SDL's video starts, so that SDL keeps it as the handler it
+  // falls back on and puts back when it closes its connections, which is
+  // when the late error arrives.
+  previous_x_error_handler = XSetErrorHandler(IgnoreLateWakeUp);
   if (!InitVideo()) throw WindowError(SDL_GetError());
   video_ = true;
   // The sound thread starts and stops SDL's audio; its device events would

@@ -322,57 +322,39 @@ stop_app() {
   app_window=""
 }
 
-# The X key names that type a key script: one per line, in order.
+# The X key names that type a key script (on standard input): one per line,
+# in order. The replay reads the script and names its keys as the trace
+# does; only keys typed without Shift are taken (see press_with_alt for why
+# a held modifier needs care).
 script_keysyms() {
-  awk '
-    # Only keys typed without Shift: see press_with_alt for why a held
-    # modifier needs care.
-    function charsym(c) {
-      if (c ~ /^[a-z0-9]$/) return c
-      if (c in punctuation) return punctuation[c]
-      print "cannot type \"" c "\" without Shift" > "/dev/stderr"
-      failed = 1
-      exit 2
-    }
-    BEGIN {
-      split("enter Return up Up down Down left Left right Right esc Escape space space bs BackSpace tab Tab", n, " ")
-      for (i = 1; i < 18; i += 2) names[n[i]] = n[i + 1]
-      punctuation[" "] = "space"; punctuation["."] = "period"; punctuation["-"] = "minus"
-      punctuation[","] = "comma"; punctuation["/"] = "slash"; punctuation["="] = "equal"
-      punctuation[";"] = "semicolon"
-    }
-    { source = source $0 "\n" }
-    END {
-      if (failed) exit 2
-      i = 1; len = length(source)
-      while (i <= len) {
-        c = substr(source, i, 1)
-        if (c ~ /[ \t\r\n]/) { i++; continue }
-        if (c == "#") { while (i <= len && substr(source, i, 1) != "\n") i++; continue }
-        count = 0
-        if (c == "\"") {
-          i++
-          while (i <= len) {
-            c = substr(source, i, 1)
-            if (c == "\"") { i++; break }
-            if (c == "\\") { i++; c = substr(source, i, 1) }
-            syms[count++] = charsym(c)
-            i++
-          }
-        } else {
-          name = ""
-          while (i <= len && substr(source, i, 1) !~ /[ \t\r\n*#]/) { name = name substr(source, i, 1); i++ }
-          if (!(name in names)) { print "unknown key \"" name "\"" > "/dev/stderr"; exit 2 }
-          syms[count++] = names[name]
-        }
-        repeat = 1
-        if (substr(source, i, 1) == "*") {
-          i++; repeat = 0
-          while (substr(source, i, 1) ~ /[0-9]/) { repeat = repeat * 10 + substr(source, i, 1); i++ }
-        }
-        for (r = 0; r < repeat; r++) for (k = 0; k < count; k++) print syms[k]
-      }
-    }'
+  local names name c
+  names=$("$replay" --list-keys -) || return 2
+  while IFS= read -r name; do
+    case $name in
+      enter) echo Return ;;
+      up) echo Up ;;
+      down) echo Down ;;
+      left) echo Left ;;
+      right) echo Right ;;
+      esc) echo Escape ;;
+      bs) echo BackSpace ;;
+      tab) echo Tab ;;
+      \"?\")
+        c=${name:1:1}
+        case $c in
+          [a-z0-9]) echo "$c" ;;
+          " ") echo space ;;
+          .) echo period ;;
+          -) echo minus ;;
+          ,) echo comma ;;
+          /) echo slash ;;
+          =) echo equal ;;
+          \;) echo semicolon ;;
+          *) echo "cannot type $name without Shift" >&2; return 2 ;;
+        esac ;;
+      *) echo "cannot type $name without Shift" >&2; return 2 ;;
+    esac
+  done <<<"$names"
 }
 
 # Types the keys of a key script (given as text) into the window, and keeps
