@@ -470,14 +470,22 @@ press_f12_and_wait() {
 # A saved picture must be the picture gaikaku-replay makes from the keys
 # (a key script; by default the keys sent so far).
 check_saved() {
-  local path=$1 what=$2 keys=${3-$sent_keys} expected="$work/$run_name.saved-expected.png" diff
+  local path=$1 what=$2 keys=${3-$sent_keys} expected="$work/$run_name.saved-expected.png"
   expected_picture "$expected" "$keys" || return 1
-  if ! diff=$(pixel_difference "$expected" "$path" 2>"$work/$run_name.compare.err"); then
-    fail "$what: ${path##*/} cannot be held against gaikaku-replay: $(cat "$work/$run_name.compare.err")"
+  judge_same_pixels "$expected" "$path" "$what: ${path##*/}" "gaikaku-replay"
+}
+
+# Passes when two pictures have the same pixels, and fails otherwise or when
+# they cannot be compared: judge_same_pixels EXPECTED ACTUAL SUBJECT AGAINST,
+# where the messages read "SUBJECT differs from AGAINST".
+judge_same_pixels() {
+  local expected=$1 actual=$2 subject=$3 against=$4 diff
+  if ! diff=$(pixel_difference "$expected" "$actual" 2>"$work/$run_name.compare.err"); then
+    fail "$subject cannot be held against $against: $(cat "$work/$run_name.compare.err")"
   elif [ "$diff" -ne 0 ]; then
-    fail "$what: ${path##*/} differs from gaikaku-replay in $diff pixels"
+    fail "$subject differs from $against in $diff pixels"
   else
-    pass "$what: ${path##*/} matches gaikaku-replay pixel for pixel"
+    pass "$subject matches $against pixel for pixel"
   fi
 }
 

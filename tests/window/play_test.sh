@@ -38,17 +38,13 @@ listed_keys() {
 
 # gaikaku-replay, run on a saved picture, must draw that very picture.
 check_replays_itself() {
-  local picture=$1 what=$2 drawn="$work/$run_name.redrawn.png" diff status
+  local picture=$1 what=$2 drawn="$work/$run_name.redrawn.png" status
   "$replay" --png "$drawn" "$picture" >/dev/null 2>"$work/$run_name.replay.err"
   status=$?
   if [ "$status" -ne 0 ] && [ "$status" -ne 3 ]; then
     fail "$what: gaikaku-replay cannot draw ${picture##*/} again (status $status): $(cat "$work/$run_name.replay.err")"
-  elif ! diff=$(pixel_difference "$picture" "$drawn" 2>"$work/$run_name.compare.err"); then
-    fail "$what: ${picture##*/} cannot be held against its replay: $(cat "$work/$run_name.compare.err")"
-  elif [ "$diff" -ne 0 ]; then
-    fail "$what: the replay of ${picture##*/} differs from it in $diff pixels"
   else
-    pass "$what: the replay of ${picture##*/} draws it again, 0 differing pixels"
+    judge_same_pixels "$picture" "$drawn" "$what: the replay of ${picture##*/}" "the picture"
   fi
 }
 
