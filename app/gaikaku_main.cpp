@@ -147,7 +147,8 @@ int BadArguments(int argc, char* argv[]) {
   if (argc > 2 && IsKnownOption(argv[1])) first_bad = std::strcmp(argv[1], kPlayOption) == 0 && argc > 3 ? 3 : 2;
   const char* bad = argv[first_bad];
   const bool unknown_option = bad[0] == '-' && bad[1] != '\0' && !IsKnownOption(bad);
-  std::fprintf(stderr, "gaikaku: %s '%s' (see gaikaku --help)\n", unknown_option ? "unknown option" : "unexpected argument",
+  std::fprintf(stderr, "gaikaku: %s '%s' (see gaikaku --help)\n",
+               unknown_option ? "unknown option" : "unexpected argument",
                io::Printable(bad, io::kShownCharacters).c_str());
   return 2;
 }

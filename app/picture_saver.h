@@ -55,7 +55,6 @@ std::optional<SavedPicture> SavePngInPicturesOrHome(const std::string& pictures,
 // (gaikaku-replay draws it again from the file), in the pictures folder of
 // this process's environment (or its home folder, when the pictures folder
 // cannot be written), named after the local time now.
-std::optional<SavedPicture> SavePicture(const screen::Bitmap& picture, const screen::KeyLog& typed,
-                                        std::string* error);
+std::optional<SavedPicture> SavePicture(const screen::Bitmap& picture, const screen::KeyLog& typed, std::string* error);
 
 }  // namespace app

@@ -92,8 +92,7 @@ std::optional<Options> ParseArguments(int argc, char** argv, int* status) {
       *status = BadArguments("unknown option '" + io::Printable(arg, io::kShownCharacters) + "'");
       return std::nullopt;
     } else if (have_script) {
-      *status = BadArguments("unexpected argument '" + io::Printable(arg, io::kShownCharacters) +
-                             "': one script only");
+      *status = BadArguments("unexpected argument '" + io::Printable(arg, io::kShownCharacters) + "': one script only");
       return std::nullopt;
     } else {
       o.script = arg;

@@ -284,15 +284,17 @@ int main(int argc, char** argv) {
   const double arithmetic_ns = reporter.Nanoseconds("BM_ArithmeticUpPresses");
   std::printf("\n");
   if (lesson_ns > 0 && arithmetic_ns > 0) {
-    std::printf("headless up presses: %.1f ns each through host, runtime and lesson; %.1f ns of arithmetic alone, "
-                "the cosine and sine once a side\n",
-                lesson_ns / double(kPresses), arithmetic_ns / double(kPresses));
+    std::printf(
+        "headless up presses: %.1f ns each through host, runtime and lesson; %.1f ns of arithmetic alone, "
+        "the cosine and sine once a side\n",
+        lesson_ns / double(kPresses), arithmetic_ns / double(kPresses));
     PrintRatio("press/arithmetic (cosine and sine once a side)", lesson_ns / arithmetic_ns, kPressTarget);
   }
   const double trigonometry_ns = reporter.Nanoseconds("BM_ArithmeticUpPressesWithTrigonometry");
   if (lesson_ns > 0 && trigonometry_ns > 0) {
-    std::printf("%.1f ns of arithmetic with a cosine and a sine on every press, the reference when the target was set\n",
-                trigonometry_ns / double(kPresses));
+    std::printf(
+        "%.1f ns of arithmetic with a cosine and a sine on every press, the reference when the target was set\n",
+        trigonometry_ns / double(kPresses));
     PrintRatio("press/arithmetic (cosine and sine every press)", lesson_ns / trigonometry_ns, kPressTarget);
   }
   if (lesson_ns > 0 && traced_ns > 0) {

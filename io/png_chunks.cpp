@@ -90,7 +90,8 @@ class ChunkReader {
     }
     const std::string_view data = png_.substr(pos_ + kLengthBytes + kTypeBytes, length);
     const uint32_t crc = ReadBigEndian(png_, pos_ + kLengthBytes + kTypeBytes + length);
-    if (Crc32(data, Crc32(type)) != crc) return Refuse(why, "the picture is damaged: its " + name + " chunk fails its check sum");
+    if (Crc32(data, Crc32(type)) != crc)
+      return Refuse(why, "the picture is damaged: its " + name + " chunk fails its check sum");
     pos_ += kChunkOverhead + length;
     return ChunkView{type, data};
   }
@@ -121,7 +122,8 @@ std::optional<std::string_view> KeysText(std::string_view data, std::string_view
   };
   std::size_t pos = keyword_end + 1;
   if (data.size() - pos < 2) return refuse("the keys chunk is damaged: it ends after its keyword");
-  if (data[pos] != kUncompressed || data[pos + 1] != 0) return refuse("the keys chunk is compressed, which is not read");
+  if (data[pos] != kUncompressed || data[pos + 1] != 0)
+    return refuse("the keys chunk is compressed, which is not read");
   pos += 2;
   // The language tag and the translated keyword, each up to a NUL.
   for (int field = 0; field < 2; ++field) {
@@ -146,7 +148,8 @@ bool StartsWithPngSignature(std::string_view bytes) { return bytes.substr(0, kSi
 
 std::optional<std::string> WithKeysChunk(std::string_view png, std::string_view script, std::string* why) {
   const std::size_t header_end = kSignature.size() + kChunkOverhead + kHeaderLength;
-  if (!StartsWithPngSignature(png) || png.size() < header_end || ReadBigEndian(png, kSignature.size()) != kHeaderLength ||
+  if (!StartsWithPngSignature(png) || png.size() < header_end ||
+      ReadBigEndian(png, kSignature.size()) != kHeaderLength ||
       png.substr(kSignature.size() + kLengthBytes, kTypeBytes) != "IHDR") {
     *why = "not a PNG file with its header first";
     return std::nullopt;

@@ -51,7 +51,8 @@ class Bitmap {
   void CopyRect(const Bitmap& from, Rect rect) {
     for (int y = rect.y; y < rect.bottom(); ++y) {
       const std::size_t row = std::size_t(y) * width_;
-      std::copy(from.pixels_.begin() + std::ptrdiff_t(row + rect.x), from.pixels_.begin() + std::ptrdiff_t(row + rect.right()),
+      std::copy(from.pixels_.begin() + std::ptrdiff_t(row + rect.x),
+                from.pixels_.begin() + std::ptrdiff_t(row + rect.right()),
                 pixels_.begin() + std::ptrdiff_t(row + rect.x));
     }
   }

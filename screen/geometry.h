@@ -45,9 +45,7 @@ struct Rect {
     if (r <= l || b <= t) return {};
     return {l, t, r - l, b - t};
   }
-  friend constexpr bool operator==(Rect a, Rect b) {
-    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
-  }
+  friend constexpr bool operator==(Rect a, Rect b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
 };
 
 // The whole screen.

@@ -83,10 +83,10 @@ struct KeyWord {
 };
 
 inline constexpr KeyWord kKeyWords[] = {
-    {kKeyEnter, "enter", TraceName::kWord},  {kKeyUp, "up", TraceName::kWord},
-    {kKeyDown, "down", TraceName::kWord},    {kKeyLeft, "left", TraceName::kWord},
-    {kKeyRight, "right", TraceName::kWord},  {kKeyEscape, "esc", TraceName::kWord},
-    {' ', "space", TraceName::kCharacter},   {kKeyBackspace, "bs", TraceName::kWord},
+    {kKeyEnter, "enter", TraceName::kWord}, {kKeyUp, "up", TraceName::kWord},
+    {kKeyDown, "down", TraceName::kWord},   {kKeyLeft, "left", TraceName::kWord},
+    {kKeyRight, "right", TraceName::kWord}, {kKeyEscape, "esc", TraceName::kWord},
+    {' ', "space", TraceName::kCharacter},  {kKeyBackspace, "bs", TraceName::kWord},
     {kKeyTab, "tab", TraceName::kWord},
 };
 

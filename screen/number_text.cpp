@@ -115,12 +115,18 @@ Cp932String FormatNumberItem(float value) {
 std::optional<uint8_t> NarrowNumberForm(uint16_t code) {
   if (code >= 0x824F && code <= 0x8258) return uint8_t('0' + (code - 0x824F));
   switch (code) {
-    case 0x817B: return uint8_t('+');  // ＋
-    case 0x8144: return uint8_t('.');  // ．
-    case 0x817C: return uint8_t('-');  // － and −, which both map here
-    case 0x815B: return uint8_t('-');  // ー
-    case 0x8140: return uint8_t(' ');  // full-width space
-    default: return std::nullopt;
+    case 0x817B:
+      return uint8_t('+');  // ＋
+    case 0x8144:
+      return uint8_t('.');  // ．
+    case 0x817C:
+      return uint8_t('-');  // － and −, which both map here
+    case 0x815B:
+      return uint8_t('-');  // ー
+    case 0x8140:
+      return uint8_t(' ');  // full-width space
+    default:
+      return std::nullopt;
   }
 }
 

@@ -178,9 +178,8 @@ void Painter::DrawGlyph(Glyph g, double left, double top, int scale_x, int scale
     if (rows.end[gy] <= rows.first[gy]) continue;
     for (int gx = columns.from; gx < columns.to; ++gx) {
       if (!g.Pixel(gx, gy) || columns.end[gx] <= columns.first[gx]) continue;
-      target_.FillRect({columns.first[gx], rows.first[gy], columns.end[gx] - columns.first[gx],
-                        rows.end[gy] - rows.first[gy]},
-                       c);
+      target_.FillRect(
+          {columns.first[gx], rows.first[gy], columns.end[gx] - columns.first[gx], rows.end[gy] - rows.first[gy]}, c);
     }
   }
 }

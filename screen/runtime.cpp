@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "screen/number_text.h"
 #include "screen/font.h"
+#include "screen/number_text.h"
 #include "screen/painter.h"
 
 namespace screen {

@@ -278,7 +278,7 @@ class Runtime {
   int echo_column_ = 0;  // first column after the prompt
   int echo_row_ = 0;
   std::vector<Key> line_;  // the keys of the line typed so far
-  bool line_cut_ = false;   // a key was left out since the row was full
+  bool line_cut_ = false;  // a key was left out since the row was full
 
   // The frame as last handed to the host, and what may differ from it now.
   Bitmap frame_{kScreenWidth, kScreenHeight};

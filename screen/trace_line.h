@@ -100,9 +100,9 @@ class KeptNumber {
     return bits;
   }
 
-  uint32_t bits_ = 0;      // the value printed last
-  bool seen_ = false;      // whether bits_ holds one yet
-  std::size_t size_ = 0;   // the characters of its text kept, 0 for none
+  uint32_t bits_ = 0;     // the value printed last
+  bool seen_ = false;     // whether bits_ holds one yet
+  std::size_t size_ = 0;  // the characters of its text kept, 0 for none
   char text_[kNumberChars];
 };
 

@@ -13,10 +13,9 @@
 
 #include "fuzz/byte_keys.h"
 #include "fuzz/lesson_run.h"
-#include "lesson/lesson.h"
 #include "hosts/headless/headless_host.h"
 #include "io/key_script.h"
-#include "io/key_script.h"
+#include "lesson/lesson.h"
 #include "screen/runtime.h"
 
 namespace {

@@ -63,7 +63,8 @@ TEST(GaikakuArguments, StatusAndOutputs) {
       {"-", 2, false, "gaikaku: unexpected argument '-' (see gaikaku --help)\n"},
       {"-h", 2, false, "gaikaku: unknown option '-h' (see gaikaku --help)\n"},
       {"--HELP", 2, false, "gaikaku: unknown option '--HELP' (see gaikaku --help)\n"},
-      {"\"$(printf 'x\\033]0;t\\007')\"", 2, false, "gaikaku: unexpected argument 'x\\x1b]0;t\\x07' (see gaikaku --help)\n"},
+      {"\"$(printf 'x\\033]0;t\\007')\"", 2, false,
+       "gaikaku: unexpected argument 'x\\x1b]0;t\\x07' (see gaikaku --help)\n"},
   };
   for (const Case& c : cases) {
     const Result r = RunGaikaku(c.args);

@@ -48,11 +48,11 @@ TEST(LessonBoard, PixelsOfGridBaselineAndMarker) {
     int x, y, colour;
   };
   const Case cases[] = {
-      {0, 100, 9},   {639, 100, 9}, {320, 350, 9}, {0, 300, 9},    {299, 300, 9},   // grid and baseline unbroken
-      {301, 300, 7}, {350, 300, 7}, {400, 300, 7}, {401, 300, 9},                   // the first extension line over it
-      {298, 300, 15}, {300, 302, 15}, {300, 298, 15},                               // the start circle over the grid
+      {0, 100, 9},    {639, 100, 9},  {320, 350, 9},  {0, 300, 9},   {299, 300, 9},  // grid and baseline unbroken
+      {301, 300, 7},  {350, 300, 7},  {400, 300, 7},  {401, 300, 9},                 // the first extension line over it
+      {298, 300, 15}, {300, 302, 15}, {300, 298, 15},                                // the start circle over the grid
       {300, 300, 7},                                                                 // its centre: the extension line
-      {320, 399, 0}, {320, 351, 0}, {320, 99, 0},                                    // nothing else on those rows
+      {320, 399, 0},  {320, 351, 0},  {320, 99, 0},                                  // nothing else on those rows
   };
   for (const Case& c : cases) EXPECT_EQ(run->Pixel(c.x, c.y), c.colour) << c.x << "," << c.y;
   // The label "Ａ" hangs below A, inside the cell from (293, 308).
@@ -84,7 +84,8 @@ TEST(LessonBoard, VertexMarkerWithEmptyLabelAndZeroLengthLine) {
   for (int y = 40; y < 80; ++y) {
     for (int x = 80; x < 120; ++x) {
       const int c = runtime.graphics().GetPixel({x, y}).index();
-      const bool ring = (std::abs(x - 100) == 2 && std::abs(y - 50) <= 1) || (std::abs(y - 50) == 2 && std::abs(x - 100) <= 1);
+      const bool ring =
+          (std::abs(x - 100) == 2 && std::abs(y - 50) <= 1) || (std::abs(y - 50) == 2 && std::abs(x - 100) <= 1);
       const bool centre = x == 100 && y == 50;
       EXPECT_EQ(c, ring ? 15 : centre ? 7 : 0) << x << "," << y;
     }

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "lesson/lesson.h"
 #include "hosts/headless/headless_host.h"
 #include "io/key_script.h"
+#include "lesson/lesson.h"
 #include "screen/runtime.h"
 
 namespace testing_support {

@@ -11,7 +11,6 @@ constexpr const char* kAnglePrompt = "外角の大きさを入力して下さい
 constexpr const char* kArrowPrompt = "↑キーを押して線を伸ばし、長さが決まったらエンターキーを押して下さい。";
 constexpr const char* kQuitPrompt = "終了しますか。（Ｙ＝１，Ｎ＝９）";
 
-
 TEST(LessonFlow, InstructionScreenTextsPlacesAndColours) {
   const auto run = Drive("");
   struct Line {
@@ -55,10 +54,9 @@ TEST(LessonFlow, AngleAnswers) {
     Then then;
   };
   const Case cases[] = {
-      {"180", Then::kAsksAgain}, {"180.0", Then::kAsksAgain}, {"1000", Then::kAsksAgain},
-      {"179.9", Then::kBuildsSide}, {"0.5", Then::kBuildsSide}, {"９０", Then::kBuildsSide},
-      {"-1", Then::kEnds}, {"-0.5", Then::kEnds}, {"-1000", Then::kEnds}, {"ー１", Then::kEnds},
-      {"0", Then::kNewAttempt}, {"-0", Then::kNewAttempt},
+      {"180", Then::kAsksAgain},  {"180.0", Then::kAsksAgain}, {"1000", Then::kAsksAgain}, {"179.9", Then::kBuildsSide},
+      {"0.5", Then::kBuildsSide}, {"９０", Then::kBuildsSide}, {"-1", Then::kEnds},        {"-0.5", Then::kEnds},
+      {"-1000", Then::kEnds},     {"ー１", Then::kEnds},       {"0", Then::kNewAttempt},   {"-0", Then::kNewAttempt},
   };
   for (const Case& c : cases) {
     const auto run = Drive(std::string("space \"") + c.angle + "\" enter");
@@ -98,8 +96,8 @@ TEST(LessonFlow, PromptColourSixAgainAfterAFixedSide) {
   const std::vector<std::string> colours = run->Lines("COLOR");
   // 5, 7 on the instruction screen; 5, 7 on the question screen; 6, then 7
   // after the refused 200, 7 after 90, and 6 for the next prompt.
-  const std::vector<std::string> want = {"COLOR 5", "COLOR 7", "COLOR 5", "COLOR 7", "COLOR 6",
-                                         "COLOR 7", "COLOR 7", "COLOR 6"};
+  const std::vector<std::string> want = {"COLOR 5", "COLOR 7", "COLOR 5", "COLOR 7",
+                                         "COLOR 6", "COLOR 7", "COLOR 7", "COLOR 6"};
   EXPECT_EQ(colours, want);
 }
 
@@ -152,7 +150,8 @@ std::string Decagon() {
   for (int i = 0; i < 10; ++i) s += " \"108\" enter up*40" + std::string(i < 9 ? " enter" : "");
   return s;
 }
-const std::string kSquare = "space \"90\" enter up*50 enter \"90\" enter up*50 enter \"90\" enter up*50 enter \"90\" enter up*50";
+const std::string kSquare =
+    "space \"90\" enter up*50 enter \"90\" enter up*50 enter \"90\" enter up*50 enter \"90\" enter up*50";
 
 TEST(LessonFlow, QuitPromptRowWithAndWithoutAdvice) {
   const auto with = Drive(Decagon());

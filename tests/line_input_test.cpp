@@ -14,7 +14,8 @@ namespace {
 // A runtime fed by a key script, with the angle prompt's geometry: the
 // prompt of 70 bytes at column 4 of row 1 leaves 6 columns for typing.
 struct LineFixture {
-  explicit LineFixture(std::string_view script) : keys(*io::KeyScript::Parse(script, nullptr)), host(keys), runtime(host) {
+  explicit LineFixture(std::string_view script)
+      : keys(*io::KeyScript::Parse(script, nullptr)), host(keys), runtime(host) {
     runtime.SetTracer(&trace);
   }
 
@@ -52,13 +53,13 @@ TEST(LineInput, NumbersAsTyped) {
       {R"("90" enter)", 90},
       {R"("179.9" enter)", 179.9f},
       {R"("-1" enter)", -1},
-      {R"("１２０" enter)", 120},       // three full-width digits fill the 6 columns
+      {R"("１２０" enter)", 120},  // three full-width digits fill the 6 columns
       {R"("ー５" enter)", -5},
       {R"("12" bs "3" enter)", 13},
-      {R"("１" bs "7" enter)", 7},      // Backspace takes a full-width character whole
-      {R"(bs bs "4" enter)", 4},        // Backspace past the start does nothing
-      {R"("１７９．９" enter)", 179.9f},  // full-width forms show as one byte each, so it fits
-      {R"("1234567" bs enter)", 12345},  // the seventh does not fit; after Backspace the row is the line
+      {R"("１" bs "7" enter)", 7},          // Backspace takes a full-width character whole
+      {R"(bs bs "4" enter)", 4},            // Backspace past the start does nothing
+      {R"("１７９．９" enter)", 179.9f},    // full-width forms show as one byte each, so it fits
+      {R"("1234567" bs enter)", 12345},     // the seventh does not fit; after Backspace the row is the line
       {R"(up left esc tab "3" enter)", 3},  // keys that type nothing are ignored
   };
   for (const Case& c : cases) {
@@ -71,7 +72,7 @@ TEST(LineInput, NumbersAsTyped) {
 
 TEST(LineInput, NotANumberNeverReachesTheCaller) {
   const char* rejected[] = {R"(enter)",        R"("abc" enter)", R"("nan" enter)", R"("inf" enter)",
-                            R"("1e39" enter)", R"("--5" enter)", R"("   " enter)",  R"("5" bs enter)"};
+                            R"("1e39" enter)", R"("--5" enter)", R"("   " enter)", R"("5" bs enter)"};
   for (const char* line : rejected) {
     // The refused line beeps and clears its echo; the next line is read.
     LineFixture f(std::string(line) + R"( "60" enter)");

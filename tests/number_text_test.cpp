@@ -10,19 +10,33 @@ namespace {
 
 TEST(FormatNumberItem, ShortestRoundTripWithSignSpace) {
   const std::pair<float, const char*> cases[] = {
-      {30, " 30 "},       {179.9f, " 179.9 "}, {-0.5f, "-0.5 "}, {1, " 1 "},     {0, " 0 "},
-      {0.1f, " 0.1 "},    {120, " 120 "},      {-1000, "-1000 "}, {16777216, " 16777216 "},
-      {1e20f, " 1e+20 "},
+      {30, " 30 "},   {179.9f, " 179.9 "}, {-0.5f, "-0.5 "},         {1, " 1 "},         {0, " 0 "}, {0.1f, " 0.1 "},
+      {120, " 120 "}, {-1000, "-1000 "},   {16777216, " 16777216 "}, {1e20f, " 1e+20 "},
   };
   for (const auto& [v, want] : cases) EXPECT_EQ(FormatNumberItem(v).bytes(), want) << v;
 }
 
 TEST(ParseNumber, AcceptedForms) {
   const std::pair<const char*, float> cases[] = {
-      {"90", 90.0f},        {"179.9", 179.9f},    {"0.5", 0.5f},      {".5", 0.5f},      {"5.", 5.0f},
-      {"-1", -1.0f},        {"+7", 7.0f},         {"  45  ", 45.0f},  {"1e2", 100.0f},   {"1.5E-1", 0.15f},
-      {"１２０", 120.0f},   {"－１", -1.0f},      {"−１", -1.0f},     {"ー１", -1.0f},   {"＋３", 3.0f},
-      {"１．５", 1.5f},     {"　６０　", 60.0f},  {"0", 0.0f},        {"3.4028235e38", 3.4028235e38f},
+      {"90", 90.0f},
+      {"179.9", 179.9f},
+      {"0.5", 0.5f},
+      {".5", 0.5f},
+      {"5.", 5.0f},
+      {"-1", -1.0f},
+      {"+7", 7.0f},
+      {"  45  ", 45.0f},
+      {"1e2", 100.0f},
+      {"1.5E-1", 0.15f},
+      {"１２０", 120.0f},
+      {"－１", -1.0f},
+      {"−１", -1.0f},
+      {"ー１", -1.0f},
+      {"＋３", 3.0f},
+      {"１．５", 1.5f},
+      {"　６０　", 60.0f},
+      {"0", 0.0f},
+      {"3.4028235e38", 3.4028235e38f},
       {"1e-50", 0.0f},
   };
   for (const auto& [text, want] : cases) {
@@ -47,11 +61,38 @@ TEST(ParseNumber, RejectedForms) {
   // Lines as they are typed. Each must be one a keyboard can type here: a
   // case that cannot be encoded fails instead of being passed over.
   const char* typed[] = {
-      "", " ", "　", "abc", "nan", "NaN", "inf", "-inf", "infinity", "1e39", "-1e39", "3.5e38", "--5",
-      "+-5", "5-", "1e", "1e+", ".", "-.", "0x10", "1,5", "１２ａ", "1 2", "e5", "1..2", "1e5.5",
+      "",
+      " ",
+      "　",
+      "abc",
+      "nan",
+      "NaN",
+      "inf",
+      "-inf",
+      "infinity",
+      "1e39",
+      "-1e39",
+      "3.5e38",
+      "--5",
+      "+-5",
+      "5-",
+      "1e",
+      "1e+",
+      ".",
+      "-.",
+      "0x10",
+      "1,5",
+      "１２ａ",
+      "1 2",
+      "e5",
+      "1..2",
+      "1e5.5",
       // Digits that are no digits here: circled, Roman, a kanji numeral, and
       // a half-width katakana among digits.
-      "③", "Ⅲ", "三", "1ｳ",
+      "③",
+      "Ⅲ",
+      "三",
+      "1ｳ",
       // The second byte of ‘ (0x81 0x65) is the byte of 'e': read byte by
       // byte, this would be 1e5.
       "1‘5",
@@ -64,7 +105,11 @@ TEST(ParseNumber, RejectedForms) {
   // Bytes that no text converts to, as a line could still hold them: a lead
   // byte with nothing after it, and one before digits, which are no trail
   // bytes (skipped, it would leave 50).
-  const std::string raw[] = {"12\x82", "\x82" "50", "5\x82" "0"};
+  const std::string raw[] = {"12\x82",
+                             "\x82"
+                             "50",
+                             "5\x82"
+                             "0"};
   for (const std::string& bytes : raw) {
     EXPECT_FALSE(ParseNumber(Cp932String(bytes)).has_value()) << testing::PrintToString(bytes);
   }

@@ -20,9 +20,7 @@ using test_files::Slurp;
 
 class OutputFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = test_files::FreshTestFolder("gaikaku-output-file");
-  }
+  void SetUp() override { dir_ = test_files::FreshTestFolder("gaikaku-output-file"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   std::size_t Entries() const { return std::size_t(std::distance(fs::directory_iterator(dir_), {})); }
@@ -65,7 +63,7 @@ TEST_F(OutputFile, WhatCannotBeWrittenIsRefusedWithAReason) {
   };
   const Case cases[] = {
       {dir_, "it is a folder"},
-      {dir_ / "missing" / "file", "cannot make a new file in " },
+      {dir_ / "missing" / "file", "cannot make a new file in "},
       {"", "no file name"},
   };
   for (const Case& c : cases) {

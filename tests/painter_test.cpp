@@ -22,7 +22,8 @@ std::set<std::pair<int, int>> Lit(const Bitmap& b) {
 }
 
 TEST(RoundToPixel, HalvesGoUpOtherwiseNearest) {
-  const std::pair<double, int> cases[] = {{0.0, 0}, {0.49, 0}, {0.5, 1}, {1.5, 2}, {-0.5, 0}, {-0.51, -1}, {299.99988, 300}};
+  const std::pair<double, int> cases[] = {{0.0, 0},  {0.49, 0},   {0.5, 1},        {1.5, 2},
+                                          {-0.5, 0}, {-0.51, -1}, {299.99988, 300}};
   for (const auto& [v, want] : cases) EXPECT_EQ(RoundToPixel(v), want) << v;
 }
 
@@ -69,13 +70,11 @@ TEST(PainterLine, HugeAndNonFiniteCoordinates) {
     bool draws;
   };
   const Case cases[] = {
-      {{0, 0}, {1e9f, -1e9f}, true},       // leaves the bitmap at once, but its first pixel is on it
-      {{-1e9f, 5}, {1e9f, 5}, true},       // crosses the whole bitmap
-      {{-big, -big}, {big, big}, true},    // the main diagonal, from the ends of the float range
-      {{1e9f, 1e9f}, {2e9f, 2e9f}, false}, // wholly outside
-      {{0, 0}, {inf, 0}, false},
-      {{nan, 3}, {5, 3}, false},
-      {{2, 2}, {2, -inf}, false},
+      {{0, 0}, {1e9f, -1e9f}, true},        // leaves the bitmap at once, but its first pixel is on it
+      {{-1e9f, 5}, {1e9f, 5}, true},        // crosses the whole bitmap
+      {{-big, -big}, {big, big}, true},     // the main diagonal, from the ends of the float range
+      {{1e9f, 1e9f}, {2e9f, 2e9f}, false},  // wholly outside
+      {{0, 0}, {inf, 0}, false},           {{nan, 3}, {5, 3}, false}, {{2, 2}, {2, -inf}, false},
   };
   for (const Case& c : cases) {
     Bitmap b(10, 10);
@@ -205,8 +204,8 @@ TEST(PainterText, GlyphsPartlyOffTheTopLeftKeepTheirVisiblePixels) {
     Painter(b).DrawText({float(-dx), float(-dy)}, 3, 2, Color(7), text);
     for (int y = 0; y < b.height(); ++y) {
       for (int x = 0; x < b.width(); ++x) {
-        ASSERT_EQ(b.GetPixel({x, y}), reference.GetPixel({12 + dx + x, 7 + dy + y})) << dx << "," << dy << " at " << x
-                                                                                      << "," << y;
+        ASSERT_EQ(b.GetPixel({x, y}), reference.GetPixel({12 + dx + x, 7 + dy + y}))
+            << dx << "," << dy << " at " << x << "," << y;
       }
     }
   }

@@ -226,9 +226,7 @@ std::vector<Chunk> ChunksOf(const std::string& png) {
   return out;
 }
 
-std::string BigEndian(uint32_t v) {
-  return {char(v >> 24), char(v >> 16 & 0xFF), char(v >> 8 & 0xFF), char(v & 0xFF)};
-}
+std::string BigEndian(uint32_t v) { return {char(v >> 24), char(v >> 16 & 0xFF), char(v >> 8 & 0xFF), char(v & 0xFF)}; }
 
 std::string PngOf(const std::vector<Chunk>& chunks) {
   std::string out("\x89PNG\r\n\x1a\n", 8);

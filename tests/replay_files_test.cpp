@@ -133,7 +133,8 @@ TEST_F(ReplayFiles, AFailedWriteLeavesTheTargetAsItWas) {
 // as a student's would.
 TEST_F(ReplayFiles, AFolderThatCannotBeWrittenKeepsItsFile) {
   const std::string as_nobody = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
-  if (!as_nobody.empty() && std::system((as_nobody + " " + Q(GAIKAKU_REPLAY) + " --version >/dev/null 2>&1").c_str()) != 0) {
+  if (!as_nobody.empty() &&
+      std::system((as_nobody + " " + Q(GAIKAKU_REPLAY) + " --version >/dev/null 2>&1").c_str()) != 0) {
     GTEST_SKIP() << "the replay cannot be run as nobody here";
   }
   const fs::path script = Write("square.keys", kSquare);
@@ -201,7 +202,8 @@ TEST_F(ReplayFiles, UnreadableScriptsAreStatusTwoWithTheReason) {
       {Q(dir_.string()), "", "cannot read " + dir_.string() + ": Is a directory"},
       {"- <&-", "", "cannot read standard input: Bad file descriptor"},
       {"/proc/self/mem", "", "cannot read /proc/self/mem: Input/output error"},
-      {Q((dir_ / "missing").string()), "", "cannot read " + (dir_ / "missing").string() + ": No such file or directory"},
+      {Q((dir_ / "missing").string()), "",
+       "cannot read " + (dir_ / "missing").string() + ": No such file or directory"},
       {"/dev/zero", "", "/dev/zero:1:1: a NUL byte: this is not a key script"},
       {"-", "printf 'up\\n\\0' |", "standard input:2:1: a NUL byte: this is not a key script"},
   };
@@ -341,8 +343,9 @@ TEST_F(ReplayFiles, SavedPicturesReplayToThemselves) {
       {"at the angle prompt", "space \"90\" enter up*50 enter", 3},
       {"midway through an angle", "space \"90\" enter up*50 enter \"4\"", 3},
       {"after the closed path", kSquare, 3},
-      {"in a new attempt", "space \"90\" enter up*50 enter \"90\" enter up*50 enter \"90\" enter up*50 enter "
-                           "\"90\" enter up*50 \"9\" \"１２０\" enter up*7 down",
+      {"in a new attempt",
+       "space \"90\" enter up*50 enter \"90\" enter up*50 enter \"90\" enter up*50 enter "
+       "\"90\" enter up*50 \"9\" \"１２０\" enter up*7 down",
        3},
       {"at the end", "space \"90\" enter up*50 enter \"-1\" enter", 0},
   };
@@ -387,7 +390,8 @@ TEST_F(ReplayFiles, PicturesWithoutGoodKeysAreRefusedInOneLine) {
     std::string message;
   };
   const Case cases[] = {
-      {"no keys", *plain, "the picture carries no keys (no gaikaku-keys chunk): only pictures saved by gaikaku can be replayed"},
+      {"no keys", *plain,
+       "the picture carries no keys (no gaikaku-keys chunk): only pictures saved by gaikaku can be replayed"},
       {"a damaged keys chunk", damaged, "the picture is damaged: its iTXt chunk fails its check sum"},
       {"an unknown key", *unknown_key, "in its keys at 2:12: unknown key 'jump'"},
       {"cut off", png.substr(0, png.size() / 2), "the picture is cut off inside its IDAT chunk"},

@@ -33,9 +33,7 @@ using test_files::Slurp;
 
 class Replay : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = test_files::FreshTestFolder("gaikaku-replay-test");
-  }
+  void SetUp() override { dir_ = test_files::FreshTestFolder("gaikaku-replay-test"); }
   void TearDown() override { fs::remove_all(dir_); }
 
   fs::path Write(const std::string& name, const std::string& text) {
@@ -62,9 +60,9 @@ TEST_F(Replay, ExitStatuses) {
     int status;
   };
   const Case cases[] = {
-      {"space \"-1\" enter", 0},                     // a negative angle ends the lesson
-      {"space \"90\" enter up*50 enter", 3},         // still building when the keys ran out
-      {"", 3},                                       // waits at the instruction screen
+      {"space \"-1\" enter", 0},              // a negative angle ends the lesson
+      {"space \"90\" enter up*50 enter", 3},  // still building when the keys ran out
+      {"", 3},                                // waits at the instruction screen
       {"space \"90\" enter up*50 enter # more\n \"0\" enter space \"-5\" enter", 0},
       {"jump", 2},
   };

@@ -69,7 +69,7 @@ TEST(RuntimeTrace, RingsAndKeysReadAsFreshOnes) {
     float x, y, r;
     int colour;
   };
-  const Ring rings[] = {{300, 300, 2, 14}, {300, 298, 2, 14}, {300, 298, 2, 14}, {300.000031f, 296, 2, 0},
+  const Ring rings[] = {{300, 300, 2, 14}, {300, 298, 2, 14},    {300, 298, 2, 14},     {300.000031f, 296, 2, 0},
                         {300, 296, 3, 0},  {0.0f, -0.0f, 2, 14}, {-0.0f, -0.0f, 2, 14}, {-0.0f, 0.0f, 2, 14}};
   std::vector<std::string> want;
   for (const Ring& ring : rings) {

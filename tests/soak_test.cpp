@@ -9,8 +9,8 @@
 #include <random>
 #include <string>
 
-#include "hosts/headless/headless_host.h"
 #include "fuzz/lesson_run.h"
+#include "hosts/headless/headless_host.h"
 #include "lesson/lesson.h"
 #include "screen/runtime.h"
 

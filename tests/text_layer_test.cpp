@@ -32,7 +32,7 @@ TEST(TextLayer, HalfOverwrittenCharacterShowsBlank) {
       {1, "A", " AＢ"},   // trail of Ａ overwritten: its lead goes blank
       {0, "A", "A Ｂ"},   // lead of Ａ overwritten: its trail goes blank
       {1, "Ｃ", " Ｃ"},   // straddles both characters: two broken halves, shown blank
-      {0, "Ｃ", "ＣＢ"},   // exactly over one character
+      {0, "Ｃ", "ＣＢ"},  // exactly over one character
   };
   for (const Case& c : cases) {
     TextLayer t;

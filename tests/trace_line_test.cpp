@@ -26,12 +26,37 @@ TEST(TraceLine, NumbersReadAsPrintfWritesThem) {
   // exponents, halves that round to even (3 / 8192 and 5 / 8192 end in a 5
   // just past the ninth digit), nines that carry into a tenth digit, the
   // extremes, zeros of both signs, infinities, NaN, and random bit patterns.
-  std::vector<float> values = {
-      0.0f, -0.0f, 1.0f, 300.0f, -2.5f, 299.999878f, 100000000.0f, 999999999.0f, 1e9f, 123456789.0f, 0.0001f,
-      0.00001f, 0.000099999997f, 3.14159f, 4.71238899f, 3.0f / 8192, 5.0f / 8192, 9.99999994e-5f, 9.9999998e10f,
-      1.5e-45f, -1.17549435e-38f, 1e-22f, 1e-23f, 3.40282347e38f, 16777216.0f, 16777215.0f, 8388608.5f,
-      std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-      std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN()};
+  std::vector<float> values = {0.0f,
+                               -0.0f,
+                               1.0f,
+                               300.0f,
+                               -2.5f,
+                               299.999878f,
+                               100000000.0f,
+                               999999999.0f,
+                               1e9f,
+                               123456789.0f,
+                               0.0001f,
+                               0.00001f,
+                               0.000099999997f,
+                               3.14159f,
+                               4.71238899f,
+                               3.0f / 8192,
+                               5.0f / 8192,
+                               9.99999994e-5f,
+                               9.9999998e10f,
+                               1.5e-45f,
+                               -1.17549435e-38f,
+                               1e-22f,
+                               1e-23f,
+                               3.40282347e38f,
+                               16777216.0f,
+                               16777215.0f,
+                               8388608.5f,
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(),
+                               std::numeric_limits<float>::quiet_NaN(),
+                               -std::numeric_limits<float>::quiet_NaN()};
   for (uint32_t e = 0; e < 255; ++e) values.push_back(std::bit_cast<float>(e << 23));  // every power of two
   std::mt19937 random(1729);
   for (int i = 0; i < 200000; ++i) values.push_back(std::bit_cast<float>(uint32_t(random())));
@@ -47,9 +72,8 @@ TEST(TraceLine, KeptNumbersReadAsFreshOnes) {
   // Values that come once, twice and many times in a row, come back after
   // another, and differ only in their sign or NaN's payload.
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  const float values[] = {300.0f, 300.0f,        300.0f, -2.5f, 300.0f, 300.0f, 0.0f, -0.0f, -0.0f, 0.0f,
-                          nan,    nan,           -nan,   -nan,  1e-30f, 1e-30f, 123456.789f, 123456.789f,
-                          3e38f,  299.999878f};
+  const float values[] = {300.0f, 300.0f, 300.0f, -2.5f, 300.0f, 300.0f, 0.0f,        -0.0f,       -0.0f, 0.0f,
+                          nan,    nan,    -nan,   -nan,  1e-30f, 1e-30f, 123456.789f, 123456.789f, 3e38f, 299.999878f};
   TraceLine kept_line, fresh_line;
   KeptNumber kept;
   for (const float v : values) {
@@ -76,8 +100,8 @@ TEST(TraceLine, TextStopsAtANulAsPrintfDid) {
 
 TEST(TraceLine, EscapedTextAndItsCacheAgree) {
   EscapedUtf8Cache cache;
-  const Cp932String cases[] = {Cp932String(), Cp932Literal("a\"b\\c"), Cp932Literal("角度？"),
-                               Cp932Literal("a\"b\\c"), Cp932String()};
+  const Cp932String cases[] = {Cp932String(), Cp932Literal("a\"b\\c"), Cp932Literal("角度？"), Cp932Literal("a\"b\\c"),
+                               Cp932String()};
   for (const Cp932String& text : cases) EXPECT_EQ(cache.Of(text), EscapedUtf8(text)) << text.bytes();
   EXPECT_EQ(EscapedUtf8(Cp932Literal("a\"b\\c")), "a\\\"b\\\\c");
 }

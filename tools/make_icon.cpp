@@ -14,10 +14,10 @@
 #include <numbers>
 #include <string>
 
+#include "io/png_writer.h"
 #include "screen/bitmap.h"
 #include "screen/color.h"
 #include "screen/painter.h"
-#include "io/png_writer.h"
 
 namespace {
 

@@ -16,16 +16,25 @@ namespace {
 // same on every layout and whether or not text input is on.
 std::optional<Key> ControlKey(int32_t sym) {
   switch (sym) {
-    case SDLK_UP: return Key::Byte(screen::kKeyUp);
-    case SDLK_DOWN: return Key::Byte(screen::kKeyDown);
-    case SDLK_LEFT: return Key::Byte(screen::kKeyLeft);
-    case SDLK_RIGHT: return Key::Byte(screen::kKeyRight);
+    case SDLK_UP:
+      return Key::Byte(screen::kKeyUp);
+    case SDLK_DOWN:
+      return Key::Byte(screen::kKeyDown);
+    case SDLK_LEFT:
+      return Key::Byte(screen::kKeyLeft);
+    case SDLK_RIGHT:
+      return Key::Byte(screen::kKeyRight);
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return Key::Byte(screen::kKeyEnter);
-    case SDLK_BACKSPACE: return Key::Byte(screen::kKeyBackspace);
-    case SDLK_ESCAPE: return Key::Byte(screen::kKeyEscape);
-    case SDLK_TAB: return Key::Byte(screen::kKeyTab);
-    default: return std::nullopt;
+    case SDLK_KP_ENTER:
+      return Key::Byte(screen::kKeyEnter);
+    case SDLK_BACKSPACE:
+      return Key::Byte(screen::kKeyBackspace);
+    case SDLK_ESCAPE:
+      return Key::Byte(screen::kKeyEscape);
+    case SDLK_TAB:
+      return Key::Byte(screen::kKeyTab);
+    default:
+      return std::nullopt;
   }
 }
 
@@ -62,11 +71,16 @@ const KeypadKey* FindKeypadKey(int32_t sym) {
 // The keypad's signs, which type the same whatever Num Lock says.
 std::optional<char> KeypadSign(int32_t sym) {
   switch (sym) {
-    case SDLK_KP_PLUS: return '+';
-    case SDLK_KP_MINUS: return '-';
-    case SDLK_KP_MULTIPLY: return '*';
-    case SDLK_KP_DIVIDE: return '/';
-    default: return std::nullopt;
+    case SDLK_KP_PLUS:
+      return '+';
+    case SDLK_KP_MINUS:
+      return '-';
+    case SDLK_KP_MULTIPLY:
+      return '*';
+    case SDLK_KP_DIVIDE:
+      return '/';
+    default:
+      return std::nullopt;
   }
 }
 
@@ -109,11 +123,15 @@ Key KeyFromKeyDown(int32_t sym, uint16_t mod, screen::TextInput text_input) {
 
 WindowKey WindowKeyFromKeyDown(int32_t sym, uint16_t mod) {
   switch (sym) {
-    case SDLK_F11: return WindowKey::kFullScreen;
-    case SDLK_F12: return WindowKey::kPicture;
+    case SDLK_F11:
+      return WindowKey::kFullScreen;
+    case SDLK_F12:
+      return WindowKey::kPicture;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return (mod & KMOD_ALT) != 0 ? WindowKey::kFullScreen : WindowKey::kNone;
-    default: return WindowKey::kNone;
+    case SDLK_KP_ENTER:
+      return (mod & KMOD_ALT) != 0 ? WindowKey::kFullScreen : WindowKey::kNone;
+    default:
+      return WindowKey::kNone;
   }
 }
 

@@ -128,10 +128,18 @@ void FillRect(const PixelTarget& target, Rect rect, uint32_t value) {
   rect = rect.Intersected({0, 0, target.width, target.height});
   if (rect.empty()) return;
   switch (target.bytes_per_pixel) {
-    case 1: Fill<1>(target, rect, value); break;
-    case 2: Fill<2>(target, rect, value); break;
-    case 3: Fill<3>(target, rect, value); break;
-    default: Fill<4>(target, rect, value); break;
+    case 1:
+      Fill<1>(target, rect, value);
+      break;
+    case 2:
+      Fill<2>(target, rect, value);
+      break;
+    case 3:
+      Fill<3>(target, rect, value);
+      break;
+    default:
+      Fill<4>(target, rect, value);
+      break;
   }
 }
 
@@ -206,11 +214,20 @@ Rect DrawScreen(const screen::Bitmap& screen, Rect rect, const View& view, const
   if (rect.empty() || target.width != view.width() || target.height != view.height()) return {};
   const Rect window_rect = view.WindowRect(rect);
   switch (target.bytes_per_pixel) {
-    case 1: Draw<1>(screen, rect, window_rect, view, format, target); break;
-    case 2: Draw<2>(screen, rect, window_rect, view, format, target); break;
-    case 3: Draw<3>(screen, rect, window_rect, view, format, target); break;
-    case 4: Draw<4>(screen, rect, window_rect, view, format, target); break;
-    default: return {};
+    case 1:
+      Draw<1>(screen, rect, window_rect, view, format, target);
+      break;
+    case 2:
+      Draw<2>(screen, rect, window_rect, view, format, target);
+      break;
+    case 3:
+      Draw<3>(screen, rect, window_rect, view, format, target);
+      break;
+    case 4:
+      Draw<4>(screen, rect, window_rect, view, format, target);
+      break;
+    default:
+      return {};
   }
   return window_rect;
 }
