@@ -204,7 +204,10 @@ bool TextRuns::ReadText(KeyScript::Run* run, int line, int column) {
       return Fail(line, column, "a text of more than " + std::to_string(KeyScript::kMaxTextKeys) + " characters");
     }
     const int char_column = column_;
-    const std::string_view rest(buffer_.data() + begin_, std::min(Fill(kMaxUtf8Bytes), kMaxUtf8Bytes));
+    // Fill may move the bytes to the front of the buffer, so the view is taken
+    // only once it has returned.
+    const std::size_t available = std::min(Fill(kMaxUtf8Bytes), kMaxUtf8Bytes);
+    const std::string_view rest(buffer_.data() + begin_, available);
     std::size_t length = 0;
     const std::optional<char32_t> cp = screen::DecodeUtf8(rest, length);
     if (!cp) return Fail(line_, char_column, Quoted(Printable(rest.substr(0, 1))) + " is not UTF-8");

@@ -28,6 +28,8 @@ libxext-dev
 openbox
 emscripten
 chromium
+firefox-esr
+webkit2gtk-driver
 "
 # The browser tests' driver comes from npm; node's own package brings npm
 # where node is not Debian's.
