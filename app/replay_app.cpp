@@ -10,7 +10,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/class_summary.h"
+#include "app/keys_of_file.h"
 #include "hosts/headless/headless_host.h"
 #include "io/byte_input.h"
 #include "io/key_script.h"
@@ -29,6 +32,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: gaikaku-replay [--trace] [--png FILE] [--text FILE] SCRIPT\n"
     "       gaikaku-replay --list-keys SCRIPT\n"
+    "       gaikaku-replay --summary FILE...\n"
     "Runs the exterior-angle lesson without a window, typing the keys of SCRIPT:\n"
     "a key script, a PNG saved by gaikaku (it carries its keys), or - for\n"
     "standard input.\n"
@@ -36,18 +40,24 @@ constexpr const char* kUsage =
     "  --png FILE    write the final screen as a 640 x 400 PNG, with its keys\n"
     "  --text FILE   write the final text layer as 25 lines of UTF-8\n"
     "  --list-keys   print the keys of SCRIPT one a line, as the trace names them\n"
+    "  --summary     run the lesson on the keys of each FILE (pictures or scripts)\n"
+    "                and print one CSV row a file: sides, closed, angles, sum, turns\n"
     "  --help, --version\n"
     "Script: keys separated by white space, # starts a comment;\n"
     "  enter up down left right esc space bs tab, \"text\" types its characters,\n"
     "  KEY*N repeats a key N times (up*50, \"9\"*3).\n"
     "Exit status: 0 the lesson ended, 3 the script ran out first, 2 bad arguments\n"
-    "or script, 1 an output could not be written.\n";
+    "or script, 1 an output could not be written; with --summary 0 every file\n"
+    "gave its row, 1 a file was refused (its row says why) or the table could\n"
+    "not be written, 2 bad arguments.\n";
 
 constexpr const char* kStandardInput = "-";
 
 struct Options {
   bool trace = false;
   bool list_keys = false;
+  bool summary = false;
+  std::vector<std::string> files;  // of --summary
   std::string png;
   std::string text;
   std::string script;
@@ -82,6 +92,8 @@ std::optional<Options> ParseArguments(int argc, char** argv, int* status) {
       o.trace = true;
     } else if (is_option && arg == "--list-keys") {
       o.list_keys = true;
+    } else if (is_option && arg == "--summary") {
+      o.summary = true;
     } else if (is_option && (arg == "--png" || arg == "--text")) {
       if (i + 1 == argc) {
         *status = BadArguments(arg + " needs a file name");
@@ -91,6 +103,8 @@ std::optional<Options> ParseArguments(int argc, char** argv, int* status) {
     } else if (is_option) {
       *status = BadArguments("unknown option '" + io::Printable(arg, io::kShownCharacters) + "'");
       return std::nullopt;
+    } else if (o.summary) {
+      o.files.push_back(arg);
     } else if (have_script) {
       *status = BadArguments("unexpected argument '" + io::Printable(arg, io::kShownCharacters) + "': one script only");
       return std::nullopt;
@@ -98,6 +112,19 @@ std::optional<Options> ParseArguments(int argc, char** argv, int* status) {
       o.script = arg;
       have_script = true;
     }
+  }
+  if (o.summary) {
+    // Names taken for the script before --summary came are files too.
+    if (have_script) o.files.insert(o.files.begin(), o.script);
+    if (o.files.empty()) {
+      *status = BadArguments("--summary needs at least one file");
+      return std::nullopt;
+    }
+    if (o.list_keys || o.trace || !o.png.empty() || !o.text.empty()) {
+      *status = BadArguments("--summary goes with no other option");
+      return std::nullopt;
+    }
+    return o;
   }
   if (!have_script) {
     *status = BadArguments("no script given");
@@ -275,6 +302,37 @@ bool WriteText(const std::string& path, const screen::TextLayer& text) {
   return WriteOutput(path, rows);
 }
 
+// --summary: the lesson run on the keys of every file, and the table of
+// their figures on standard output.
+int Summary(const std::vector<std::string>& files) {
+  std::vector<SummaryRow> rows;
+  bool refused = false;
+  for (const std::string& file : files) {
+    SummaryRow row;
+    row.file = file;
+    FileKeys found = KeysOfFile(file);
+    if (found.keys) {
+      row.figure = FigureOfKeys(*found.keys);
+    } else {
+      row.refusal = std::move(found.refusal);
+      refused = true;
+    }
+    rows.push_back(std::move(row));
+  }
+  const std::string table = SummaryCsv(rows);
+  std::string_view left = table;
+  while (!left.empty()) {
+    const ssize_t n = write(STDOUT_FILENO, left.data(), left.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      std::fprintf(stderr, "gaikaku-replay: cannot write the table: %s\n", std::strerror(errno));
+      return 1;
+    }
+    left.remove_prefix(std::size_t(n));
+  }
+  return refused ? 1 : 0;
+}
+
 }  // namespace
 
 int ReplayMain(int argc, char** argv) {
@@ -285,6 +343,7 @@ int ReplayMain(int argc, char** argv) {
   int status = 0;
   const std::optional<Options> options = ParseArguments(argc, argv, &status);
   if (!options) return status;
+  if (options->summary) return Summary(options->files);
   std::optional<Script> script = OpenScript(options->script);
   if (!script) return 2;
   if (options->list_keys) return ListKeys(*script);

@@ -1,0 +1,182 @@
+#include "app/class_summary.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "hosts/headless/headless_host.h"
+#include "lesson/layout.h"
+#include "lesson/lesson.h"
+#include "lesson/texts.h"
+#include "screen/cp932.h"
+#include "screen/number_text.h"
+#include "screen/runtime.h"
+#include "screen/trace_line.h"
+#include "screen/tracer.h"
+
+namespace app {
+
+namespace {
+
+// Watches the trace of a run for the two things the table needs: the clean
+// board of a new attempt and the report line of a side. A report line is
+// known by being exactly the line the lesson's state says it prints for its
+// current side, so the figure is what the lesson printed, not worked out
+// again here.
+class FigureWatcher : public screen::Tracer {
+ public:
+  explicit FigureWatcher(const lesson::LessonState& state) : state_(state) {}
+
+  void Line(std::string_view line) override {
+    if (line == kClearLine) {
+      figure_ = Figure();
+      return;
+    }
+    if (line.substr(0, kPrintWord.size()) != kPrintWord) return;
+    if (line != ReportLine()) return;
+    figure_.sides += 1;
+    figure_.angles.push_back(angle_text_);
+    figure_.angle_sum += double(state_.KAKU);
+  }
+
+  // The figure so far; closed is read from the lesson when the run is over.
+  Figure& figure() { return figure_; }
+
+ private:
+  static constexpr std::string_view kClearLine = "CLS";
+  static constexpr std::string_view kPrintWord = "PRINT ";
+
+  static uint64_t Bits(float a, float b) {
+    uint32_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return uint64_t(x) << 32 | y;
+  }
+
+  // The trace line of the report of side CON with angle KAKU, made again
+  // only when either changes: the prompt is printed on every key press.
+  const std::string& ReportLine() {
+    const uint64_t bits = Bits(state_.CON, state_.KAKU);
+    if (report_made_ && bits == report_bits_) return report_line_;
+    const lesson::Texts& texts = lesson::LessonTexts();
+    const screen::Cp932String angle = screen::FormatNumberItem(state_.KAKU);
+    screen::Cp932String report = screen::FormatNumberItem(state_.CON);
+    report.Append(texts.times);
+    report.Append(angle);
+    report.Append(texts.degrees);
+    report_line_ = std::string(kPrintWord) + '"' + screen::EscapedUtf8(report) + '"';
+    // The number item is a sign place, the number and a space: the table
+    // shows the number as the line does, without the spaces around it.
+    angle_text_ = screen::Utf8FromCp932(angle);
+    const std::size_t first = angle_text_.find_first_not_of(' ');
+    const std::size_t last = angle_text_.find_last_not_of(' ');
+    angle_text_ = first == std::string::npos ? std::string() : angle_text_.substr(first, last - first + 1);
+    report_bits_ = bits;
+    report_made_ = true;
+    return report_line_;
+  }
+
+  const lesson::LessonState& state_;
+  Figure figure_;
+  bool report_made_ = false;
+  uint64_t report_bits_ = 0;
+  std::string report_line_;
+  std::string angle_text_;
+};
+
+// One field of a CSV row, quoted when it holds a comma, a quote or a line
+// break, quotes doubled inside.
+void AppendField(std::string& out, std::string_view field) {
+  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += field;
+    return;
+  }
+  out += '"';
+  for (const char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kHeader[] = {"ファイル", "辺の数", "閉じた", "外角", "外角の和", "回転", "備考"};
+
+}  // namespace
+
+Figure FigureOfKeys(screen::KeySource& keys) {
+  headless::HeadlessHost host(keys);
+  screen::Runtime runtime(host);
+  lesson::Lesson lesson(runtime);
+  FigureWatcher watcher(lesson.state);
+  runtime.SetTracer(&watcher);
+  runtime.Run([&] { lesson.RunLesson(); });
+  Figure figure = std::move(watcher.figure());
+  // SEIKOU is set when the path closes and cleared when an attempt starts,
+  // so it speaks of the attempt the figure is of.
+  figure.closed = lesson.state.SEIKOU == 1;
+  return figure;
+}
+
+std::string AngleSumText(double sum) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f", sum);
+  std::string out = text;
+  if (out.size() > 2 && out.compare(out.size() - 2, 2, ".0") == 0) out.resize(out.size() - 2);
+  if (out == "-0") out = "0";
+  return out;
+}
+
+std::string TurnsText(double sum) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f", sum / lesson::kFullTurn);
+  return text;
+}
+
+std::string ShownFileName(std::string_view name) {
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < name.size()) {
+    const std::size_t start = pos;
+    if (screen::DecodeUtf8(name, pos)) {
+      out.append(name.substr(start, pos - start));
+      continue;
+    }
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(static_cast<unsigned char>(name[start])));
+    out += escaped;
+    pos = start + 1;
+  }
+  return out;
+}
+
+std::string SummaryCsv(const std::vector<SummaryRow>& rows) {
+  std::string out(kByteOrderMark);
+  for (std::size_t i = 0; i < std::size(kHeader); ++i) {
+    if (i != 0) out += ',';
+    out += kHeader[i];
+  }
+  out += kLineEnd;
+  for (const SummaryRow& row : rows) {
+    AppendField(out, ShownFileName(row.file));
+    if (row.refusal.empty()) {
+      const Figure& f = row.figure;
+      std::string angles;
+      for (const std::string& angle : f.angles) {
+        if (!angles.empty()) angles += ' ';
+        angles += angle;
+      }
+      out += ',' + std::to_string(f.sides) + ',' + (f.closed ? "1" : "0") + ',';
+      AppendField(out, angles);
+      out += ',' + AngleSumText(f.angle_sum) + ',' + TurnsText(f.angle_sum) + ',';
+    } else {
+      out += ",,,,,,";
+      AppendField(out, row.refusal);
+    }
+    out += kLineEnd;
+  }
+  return out;
+}
+
+}  // namespace app
