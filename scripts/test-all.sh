@@ -3,7 +3,8 @@
 #   1. the whole test suite again, built with AddressSanitizer and
 #      UndefinedBehaviorSanitizer (build-asan);
 #   2. the fuzz target built with clang (build-fuzz): the kept corpus replayed,
-#      then a bounded fuzzing run (FUZZ_SECONDS, 60 by default).
+#      then a bounded fuzzing run (FUZZ_SECONDS, 60 by default); the same for
+#      the picture reader (PICTURE_FUZZ_SECONDS, 30 by default).
 # Any failure makes the script exit non-zero.
 set -eu
 
@@ -43,7 +44,10 @@ step "kept fuzz corpus replayed"
 # stops with a non-zero status.
 "$FUZZER" -runs=1 tests/data/fuzz-corpus/*
 
+step "kept picture fuzz corpus replayed"
+"$FUZZ_DIR/gaikaku_picture_fuzz" -runs=1 -rss_limit_mb=512 tests/data/picture-fuzz-corpus/*
+
 step "fuzzing for $FUZZ_SECONDS s"
-FUZZ_SECONDS="$FUZZ_SECONDS" sh scripts/fuzz.sh --run-only
+FUZZ_SECONDS="$FUZZ_SECONDS" PICTURE_FUZZ_SECONDS="${PICTURE_FUZZ_SECONDS:-30}" sh scripts/fuzz.sh --run-only
 
 printf '\nall sanitizer and fuzz checks passed\n'
