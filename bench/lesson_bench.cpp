@@ -1,7 +1,8 @@
 // How fast the headless lesson takes keys, measured against the arithmetic
 // the lesson must do for them anyway; what a trace adds to that; and what one
 // frame costs to compose and expand to ARGB (the window's upload, without
-// SDL).
+// SDL); and the class table of saved pictures against their trace
+// (summary_bench.cpp).
 //
 // Every ratio is printed from figures of the same run of this program.
 
@@ -17,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/summary_bench.h"
 #include "hosts/headless/headless_host.h"
 #include "io/key_script.h"
 #include "io/trace_writer.h"
@@ -312,6 +314,14 @@ int main(int argc, char** argv) {
   if (compose_ns > 0 && expand_ns > 0 && both_ns > 0) {
     std::printf("frame: compose %.1f us, expand to ARGB %.1f us, both %.1f us (%.2f%% of a 60 Hz frame)\n",
                 compose_ns / 1e3, expand_ns / 1e3, both_ns / 1e3, both_ns / (1e9 / 60) * 100);
+  }
+  const double summary_ns = reporter.Nanoseconds("BM_SummaryOfPictures");
+  const double trace_pictures_ns = reporter.Nanoseconds("BM_TraceOfPictures");
+  if (summary_ns > 0 && trace_pictures_ns > 0) {
+    std::printf("--summary of %d saved pictures: %.1f us a picture; --trace of their keys: %.1f us a picture\n",
+                bench::kSummaryPictures, summary_ns / bench::kSummaryPictures / 1e3,
+                trace_pictures_ns / bench::kSummaryPictures / 1e3);
+    PrintRatio("summary/trace", summary_ns / trace_pictures_ns, bench::kSummaryTarget);
   }
   return 0;
 }
