@@ -1,8 +1,8 @@
 #include "app/class_summary.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "hosts/headless/headless_host.h"
 #include "lesson/layout.h"
@@ -139,14 +139,22 @@ std::string ShownFileName(std::string_view name) {
   std::size_t pos = 0;
   while (pos < name.size()) {
     const std::size_t start = pos;
-    if (screen::DecodeUtf8(name, pos)) {
+    const std::optional<char32_t> c = screen::DecodeUtf8(name, pos);
+    // Line breaks stay: the field is quoted for them. Other control
+    // characters could move a terminal's cursor when the table is printed.
+    const bool control = c && (*c < 0x20 || (*c >= 0x7F && *c < 0xA0)) && *c != '\r' && *c != '\n';
+    if (c && !control) {
       out.append(name.substr(start, pos - start));
       continue;
     }
-    char escaped[8];
-    std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(static_cast<unsigned char>(name[start])));
+    char escaped[16];
+    if (control && *c >= 0x80) {
+      std::snprintf(escaped, sizeof escaped, "\\u%04X", unsigned(*c));
+    } else {
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(static_cast<unsigned char>(name[start])));
+      pos = start + 1;
+    }
     out += escaped;
-    pos = start + 1;
   }
   return out;
 }

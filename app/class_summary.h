@@ -48,8 +48,9 @@ std::string AngleSumText(double sum);
 // The turns the sum makes, to two decimals ("1.00", "2.00").
 std::string TurnsText(double sum);
 
-// A file name as the table can show it: valid UTF-8 stays as it is, and
-// every byte that is not part of it is written as \xHH.
+// A file name as the table can show it: valid UTF-8 stays as it is, line
+// breaks included; every byte that is not part of it, and every other
+// control character, is written as \xHH (\uHHHH beyond ASCII).
 std::string ShownFileName(std::string_view name);
 
 }  // namespace app

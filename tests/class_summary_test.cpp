@@ -32,11 +32,12 @@ std::string Q(const std::string& text) {
 }
 
 // Runs gaikaku-replay with the arguments (shell text) in dir; returns its
-// exit status, its standard output in *out.
-int Replay(const fs::path& dir, const std::string& args, std::string* out = nullptr) {
+// exit status, its standard output in *out. The output goes to a file, or
+// to the one named.
+int Replay(const fs::path& dir, const std::string& args, std::string* out = nullptr, const std::string& to = "") {
   const fs::path stdout_file = dir / "stdout";
   const std::string command = "cd " + Q(dir.string()) + " && exec </dev/null " + Q(GAIKAKU_REPLAY) + " " + args + " >" +
-                              Q(stdout_file.string()) + " 2>" + Q((dir / "stderr").string());
+                              Q(to.empty() ? stdout_file.string() : to) + " 2>" + Q((dir / "stderr").string());
   const int raw = std::system(command.c_str());
   if (out != nullptr) *out = Slurp(stdout_file);
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -164,6 +165,8 @@ TEST_F(ClassSummary, NamesAreQuotedAndShownSafely) {
       {"say \"hi\".png", "\"say \"\"hi\"\".png\""},
       {"two\nlines.png", "\"two\nlines.png\""},
       {"sjis-\x83\x65.png", "sjis-\\x83e.png"},
+      {"esc-\x1b[2J\ttab.png", "esc-\\x1B[2J\\x09tab.png"},
+      {"c1-\xc2\x9b.png", "c1-\\u009B.png"},
   };
   std::string args = "--summary", expected = std::string(kBom) + kHeader;
   for (const auto& c : cases) {
@@ -176,7 +179,7 @@ TEST_F(ClassSummary, NamesAreQuotedAndShownSafely) {
   EXPECT_EQ(table, expected);
 }
 
-TEST_F(ClassSummary, BadArgumentsGiveStatus2AndNoTable) {
+TEST_F(ClassSummary, StatusOfBadArgumentsAndOfALostTable) {
   Write("square.keys", Regular(4, "90", 50));
   for (const char* args : {"--summary", "--summary --trace square.keys", "--summary square.keys --png x.png",
                            "--list-keys --summary square.keys", "--summary --bogus square.keys"}) {
@@ -184,6 +187,9 @@ TEST_F(ClassSummary, BadArgumentsGiveStatus2AndNoTable) {
     EXPECT_EQ(Replay(dir_, args, &table), 2) << args;
     EXPECT_EQ(table, "") << args;
   }
+  // Every row made, but the table lost: the status says so.
+  EXPECT_EQ(Replay(dir_, "--summary square.keys", nullptr, "/dev/full"), 1);
+  EXPECT_EQ(Replay(dir_, "--summary square.keys", nullptr, "/dev/null"), 0);
 }
 
 // The two numbers of the sum, at the edges of their rounding.

@@ -62,6 +62,24 @@ for pattern in '<SDL' '<png.h>'; do
   done
 done
 
+# The class table's rows and CSV are for every build of the lesson, the
+# browser's too: the lesson and the headless host, no io and no files.
+for file in app/class_summary.h app/class_summary.cpp; do
+  [ -f "$file" ] || continue
+  grep -h '^#include' "$file" | while read -r line; do
+    case $line in
+      '#include "screen/'* | '#include "lesson/'* | '#include "hosts/headless/'* | '#include "app/class_summary.h"') ;;
+      '#include <'*'.h>' | '#include <filesystem>' | '#include <fstream>')
+        echo "FAIL: $file: $line, which the class table may not need"
+        echo x >>"$marks" ;;
+      '#include <'*) ;;
+      *)
+        echo "FAIL: $file: $line, outside the lesson and the headless host"
+        echo x >>"$marks" ;;
+    esac
+  done
+done
+
 failures=$(wc -l <"$marks")
 if [ "$failures" -ne 0 ]; then
   echo "$failures include(s) cross a layer"
