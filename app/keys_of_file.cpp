@@ -68,6 +68,9 @@ FileKeys KeysOfBytes(std::string_view bytes) {
     return Refused("保存した画像でもキーの記録でもありません（" + Place(error) + "で読めなくなります）");
   }
   if (script->KeyCount() == 0) return Refused("キーが一つも記録されていません");
+  if (script->KeyCount() > kMostKeysOfFile) {
+    return Refused("キーが多すぎます（" + std::to_string(kMostKeysOfFile / 10'000) + " 万キーまで）");
+  }
   FileKeys found;
   found.keys = std::move(script);
   return found;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,6 +8,12 @@
 #include "io/key_script.h"
 
 namespace app {
+
+// The most keys a file may type for the class table: a lesson of an hour
+// with a key held down all the time types some hundred thousand, and ten
+// million take the lesson a few seconds, so a class of forty pictures is
+// never held up for long by one that says it typed more.
+inline constexpr uint64_t kMostKeysOfFile = 10'000'000;
 
 // The keys of one file for the class table, or why it has none.
 struct FileKeys {
@@ -16,7 +23,8 @@ struct FileKeys {
 
 // The keys of the bytes of a file: those a saved picture carries when the
 // bytes start as a PNG file does, else the bytes read as a key script. A
-// file with no keys at all is refused too: it shows no figure.
+// file with no keys at all is refused too, since it shows no figure, and so
+// is one of more than kMostKeysOfFile.
 FileKeys KeysOfBytes(std::string_view bytes);
 
 // KeysOfBytes of the file at path ("-" for standard input), read whole but

@@ -133,6 +133,8 @@ TEST_F(ClassSummary, TableOfSavedPicturesAndRefusedFiles) {
   const std::string triangle = Slurp(dir_ / "triangle.png");
   Write("cut.png", triangle.substr(0, triangle.size() / 2));
   Write("photo.jpg", "\xFF\xD8\xFF\xE0 not a picture of the lesson");
+  // More keys than a lesson is ever typed: refused before the lesson runs.
+  Write("held-down.keys", "space \"90\" enter up*10000000\n");
   const struct {
     const char* name;
     const char* reason;
@@ -142,6 +144,7 @@ TEST_F(ClassSummary, TableOfSavedPicturesAndRefusedFiles) {
       {"cut.png", "画像が途中で切れています"},
       {"photo.jpg", "保存した画像でもキーの記録でもありません（1 行 1 文字目で読めなくなります）"},
       {"missing.png", "ファイルが見つかりません"},
+      {"held-down.keys", "キーが多すぎます（1000 万キーまで）"},
   };
   for (const auto& r : refused) {
     args += " " + std::string(r.name);
