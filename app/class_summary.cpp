@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "hosts/headless/headless_host.h"
 #include "lesson/layout.h"
@@ -167,7 +168,14 @@ std::string SummaryCsv(const std::vector<SummaryRow>& rows) {
   }
   out += kLineEnd;
   for (const SummaryRow& row : rows) {
-    AppendField(out, ShownFileName(row.file));
+    std::string name = ShownFileName(row.file);
+    // A spreadsheet takes a cell that starts with one of these for a formula,
+    // and a file name comes from a pupil's device: an apostrophe in front
+    // keeps it text, as spreadsheet makers advise.
+    if (!name.empty() && std::string_view("=+-@").find(name.front()) != std::string_view::npos) {
+      name.insert(0, 1, '\'');
+    }
+    AppendField(out, name);
     if (row.refusal.empty()) {
       const Figure& f = row.figure;
       std::string angles;

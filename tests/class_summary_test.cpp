@@ -156,8 +156,9 @@ TEST_F(ClassSummary, TableOfSavedPicturesAndRefusedFiles) {
   EXPECT_EQ(table, expected);
 }
 
-// Names are shown as given, quoted where a spreadsheet would split them, and
-// bytes that are not UTF-8 are spelled out; every row made gives status 0.
+// Names are shown as given, quoted where a spreadsheet would split them,
+// kept from being read as a formula, and bytes that are not UTF-8 are spelled
+// out; every row made gives status 0.
 TEST_F(ClassSummary, NamesAreQuotedAndShownSafely) {
   const std::string square = SavePicture("square.png", Regular(4, "90", 50));
   const struct {
@@ -170,6 +171,10 @@ TEST_F(ClassSummary, NamesAreQuotedAndShownSafely) {
       {"sjis-\x83\x65.png", "sjis-\\x83e.png"},
       {"esc-\x1b[2J\ttab.png", "esc-\\x1B[2J\\x09tab.png"},
       {"c1-\xc2\x9b.png", "c1-\\u009B.png"},
+      // A name a spreadsheet would run as a formula stays text.
+      {"=HYPERLINK(1).png", "'=HYPERLINK(1).png"},
+      {"+1.png", "'+1.png"},
+      {"@sum.png", "'@sum.png"},
   };
   std::string args = "--summary", expected = std::string(kBom) + kHeader;
   for (const auto& c : cases) {
@@ -180,6 +185,13 @@ TEST_F(ClassSummary, NamesAreQuotedAndShownSafely) {
   std::string table;
   EXPECT_EQ(Replay(dir_, args, &table), 0);
   EXPECT_EQ(table, expected);
+}
+
+// A name that only the page can hand over (the command line would take it
+// for an option) is kept from being a formula too.
+TEST(ClassSummaryTable, NameThatLooksLikeANumberStaysText) {
+  const std::string table = app::SummaryCsv({{"-2.png", {}, "x"}});
+  EXPECT_NE(table.find("\r\n'-2.png,,,,,,x\r\n"), std::string::npos) << table;
 }
 
 TEST_F(ClassSummary, StatusOfBadArgumentsAndOfALostTable) {
