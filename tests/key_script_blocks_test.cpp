@@ -189,7 +189,7 @@ TEST(KeyScriptBlocks, CharactersOfEveryLengthAcrossTheBlockBoundary) {
   }
 }
 
-TEST(KeyScriptBlocks, MalformedCharactersAcrossTheBlockBoundary) {
+TEST(KeyScriptBlocks, RefusedCharactersAcrossTheBlockBoundary) {
   struct Case {
     std::string text;  // between the quotes, from the first character on
     std::string message;
