@@ -18,6 +18,7 @@
 #include "io/key_script.h"
 #include "screen/keys.h"
 
+namespace fuzz {
 namespace {
 
 // A run such as up*1000000000 is a billion keys: only this many of a script
@@ -94,9 +95,8 @@ void Compare(const Outcome& a, const char* a_name, const Outcome& b, const char*
   if (!a.cut && !SameError(a.error, b.error)) Differ("errors", a, a_name, b, b_name);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+// Reads the script the three ways and aborts unless they agree.
+void CheckScript(const uint8_t* data, std::size_t size) {
   const std::string source(reinterpret_cast<const char*>(data), size);
 
   io::KeyScript whole(std::make_unique<io::StringInput>(source));
@@ -125,5 +125,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Differ("errors", streamed, "a string", checked, "Parse");
     }
   }
+}
+
+}  // namespace
+}  // namespace fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::CheckScript(data, size);
   return 0;
 }
