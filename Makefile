@@ -22,8 +22,10 @@ build: deps
 run: build
 	$(BUILD_DIR)/gaikaku
 
-# After the plain suite: the suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the kept fuzz corpus and a one-minute fuzzing run.
+# After the plain suite (the default compiler): the suite again built with
+# clang under AddressSanitizer and UndefinedBehaviorSanitizer, the two
+# compilers' replays compared, the kept fuzz corpora and 30 s of fuzzing a
+# target.
 test: build web
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	ctest --test-dir build-web --output-on-failure
@@ -34,8 +36,8 @@ bench: deps
 	cmake --build build-bench -j $(JOBS) --target gaikaku_bench minimal_sdl
 	build-bench/gaikaku_bench
 
-# Fuzzes for FUZZ_SECONDS (half an hour) or until stopped; the corpus grows in
-# build-fuzz/corpus from run to run.
+# Fuzzes each target for FUZZ_SECONDS (half an hour) or until stopped; the
+# corpora grow in build-fuzz/corpus-* from run to run.
 fuzz: deps
 	JOBS=$(JOBS) FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(FUZZ_JOBS) sh scripts/fuzz.sh
 
@@ -62,4 +64,4 @@ install: build web
 
 # Every build folder the targets here and scripts/test-all.sh make.
 clean:
-	rm -rf $(BUILD_DIR) build-asan build-fuzz build-bench build-web build-webnative
+	rm -rf $(BUILD_DIR) build-asan build-asan-clang build-fuzz build-bench build-web build-webnative

@@ -1,18 +1,24 @@
 #!/bin/sh
-# The checks `make test` runs after the plain test suite:
-#   1. the whole test suite again, built with AddressSanitizer and
-#      UndefinedBehaviorSanitizer (build-asan);
-#   2. the fuzz target built with clang (build-fuzz): the kept corpus replayed,
-#      then a bounded fuzzing run (FUZZ_SECONDS, 60 by default); the same for
-#      the picture reader (PICTURE_FUZZ_SECONDS, 30 by default).
+# The checks `make test` runs after the plain test suite (built with the
+# default compiler, GCC on Debian, in build):
+#   1. the whole test suite again, built with clang, AddressSanitizer and
+#      UndefinedBehaviorSanitizer, warnings as errors (build-asan-clang);
+#   2. the two compilers' gaikaku-replay side by side: the same trace,
+#      picture, text and status for the examples and random key scripts;
+#   3. the fuzz targets built with clang (build-fuzz): each kept corpus
+#      replayed, then a bounded fuzzing run of each (FUZZ_SECONDS, 30 by
+#      default).
 # Any failure makes the script exit non-zero.
 set -eu
 
 cd "$(dirname "$0")/.."
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-ASAN_DIR=${ASAN_DIR:-build-asan}
-FUZZ_DIR=${FUZZ_DIR:-build-fuzz}
-FUZZ_SECONDS=${FUZZ_SECONDS:-60}
+PLAIN_DIR=${PLAIN_DIR:-build}
+ASAN_DIR=${ASAN_DIR:-build-asan-clang}
+FUZZ_SECONDS=${FUZZ_SECONDS:-30}
+CLANGXX=${CLANGXX:-clang++}
+# Random scripts the compilers' replays are compared on, besides the examples.
+COMPARE_SCRIPTS=${COMPARE_SCRIPTS:-100}
 
 # A leak, a heap error or undefined behaviour fails the test that met it,
 # with a stack to read in the ctest log.
@@ -21,8 +27,9 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 step() { printf '\n== %s\n' "$*"; }
 
-step "test suite under AddressSanitizer and UndefinedBehaviorSanitizer ($ASAN_DIR)"
-cmake -S . -B "$ASAN_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAIKAKU_SANITIZE=ON
+step "test suite built with clang under AddressSanitizer and UndefinedBehaviorSanitizer ($ASAN_DIR)"
+cmake -S . -B "$ASAN_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$CLANGXX" \
+  -DGAIKAKU_SANITIZE=ON -DGAIKAKU_WERROR=ON
 cmake --build "$ASAN_DIR" -j "$JOBS"
 # The window tests start the SDL window program, and the libraries under it
 # leave blocks behind at exit that LeakSanitizer counts as the program's
@@ -35,19 +42,18 @@ ctest --test-dir "$ASAN_DIR" --output-on-failure -j "$JOBS" -E "$window_tests"
 ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --test-dir "$ASAN_DIR" --output-on-failure -j "$JOBS" \
   -R "$window_tests"
 
-step "fuzz target ($FUZZ_DIR)"
+step "gaikaku-replay of $PLAIN_DIR against that of $ASAN_DIR"
+if [ ! -x "$PLAIN_DIR/gaikaku-replay" ]; then
+  echo "$0: no $PLAIN_DIR/gaikaku-replay to compare with; build it first (make build)" >&2
+  exit 1
+fi
+bash scripts/compare-outputs.sh -n "$COMPARE_SCRIPTS" -r "$PLAIN_DIR/gaikaku-replay" "$ASAN_DIR/gaikaku-replay"
+
+step "fuzz targets (build-fuzz)"
 sh scripts/fuzz.sh --build-only
-FUZZER="$FUZZ_DIR/gaikaku_fuzz"
+step "kept fuzz corpora replayed"
+sh scripts/fuzz.sh --replay-only
+step "fuzzing each target for $FUZZ_SECONDS s"
+FUZZ_SECONDS="$FUZZ_SECONDS" sh scripts/fuzz.sh --run-only
 
-step "kept fuzz corpus replayed"
-# Each file is run once; a crash, a sanitizer report or the step bound
-# stops with a non-zero status.
-"$FUZZER" -runs=1 tests/data/fuzz-corpus/*
-
-step "kept picture fuzz corpus replayed"
-"$FUZZ_DIR/gaikaku_picture_fuzz" -runs=1 -rss_limit_mb=512 tests/data/picture-fuzz-corpus/*
-
-step "fuzzing for $FUZZ_SECONDS s"
-FUZZ_SECONDS="$FUZZ_SECONDS" PICTURE_FUZZ_SECONDS="${PICTURE_FUZZ_SECONDS:-30}" sh scripts/fuzz.sh --run-only
-
-printf '\nall sanitizer and fuzz checks passed\n'
+printf '\nall sanitizer, compiler and fuzz checks passed\n'

@@ -19,7 +19,7 @@ allowed() {
     hosts/headless) echo "screen hosts/headless" ;;
     hosts/window) echo "screen hosts/window" ;;
     hosts/web) echo "screen hosts/web io lesson" ;;
-    fuzz) echo "screen lesson hosts/headless fuzz app" ;;
+    fuzz) echo "screen io lesson hosts/headless fuzz app" ;;
     *) echo "*" ;;
   esac
 }

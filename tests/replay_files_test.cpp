@@ -20,6 +20,7 @@
 
 #include "io/png_writer.h"
 #include "screen/bitmap.h"
+#include "tests/sanitizers.h"
 #include "tests/test_files.h"
 
 namespace {
@@ -300,7 +301,7 @@ long PeakMemoryKiB(const std::string& command) {
 }
 
 TEST_F(ReplayFiles, MemoryStaysBoundedWhateverTheScriptsLength) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(GAIKAKU_UNDER_ASAN)
   // The sanitizer's own tables come on top; a script held whole would still
   // take hundreds of megabytes.
   const long bound_kib = 100 * 1024;

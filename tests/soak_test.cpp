@@ -13,14 +13,7 @@
 #include "hosts/headless/headless_host.h"
 #include "lesson/lesson.h"
 #include "screen/runtime.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define GAIKAKU_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define GAIKAKU_UNDER_ASAN 1
-#endif
-#endif
+#include "tests/sanitizers.h"
 
 namespace {
 

@@ -301,8 +301,11 @@ void SdlHost::FeedPlayer(screen::InputSink& input, Clock::time_point now) {
 void SdlHost::EndPlayback(PlaybackEnd end) {
   player_.reset();
   ShowNotice(end == PlaybackEnd::kAllKeys ? "再生が終わりました" : "再生を止めました");
-  if (played_) played_(end);
+  // The callback is taken out before it runs: one that starts another
+  // playback sets a callback of its own, which must outlive this call.
+  const std::function<void(PlaybackEnd)> played = std::move(played_);
   played_ = nullptr;
+  if (played) played(end);
 }
 
 void SdlHost::HandlePlaybackKey(const SDL_KeyboardEvent& event) {
