@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include "hosts/web/png_encoder.h"
+#include "io/keys_file.h"
 #include "io/png_chunks.h"
 #include "io/script_writer.h"
 #include "screen/color.h"
@@ -104,19 +105,13 @@ void WebHost::OpenPicture() {
   }
   std::string png(std::size_t(size), '\0');
   PageCopyOpened(reinterpret_cast<uint8_t*>(png.data()));
-  std::string why;
-  const std::optional<std::string> script = io::KeysOfPng(png, &why);
-  if (!script) {
-    PageRefusedPicture(why.c_str());
+  io::KeysFile file = io::KeysOfBytes(std::move(png));
+  if (file.fault || file.origin != io::KeysOrigin::kPicture) {
+    // The page opens pictures only; a key script is no picture.
+    PageRefusedPicture(file.origin == io::KeysOrigin::kPicture ? file.fault->reason.c_str() : "not a PNG file");
     return;
   }
-  io::ScriptError error;
-  std::optional<io::KeyScript> keys = io::KeyScript::Parse(*script, &error);
-  if (!keys) {
-    PageRefusedPicture(error.message.c_str());
-    return;
-  }
-  playback_ = std::move(keys);
+  playback_ = std::move(*file.keys);
   restart_ = true;
 }
 
