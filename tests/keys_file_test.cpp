@@ -66,12 +66,13 @@ struct Case {
   std::string as_needed;  // the start of its fault, or the error that ends the keys
 };
 
-const std::string kTooLong(io::kMaxPictureFileBytes + 1, ' ');
-
 std::vector<Case> Cases() {
   using io::KeysOrigin;
   const std::string script = "space \"90\" enter up*3";
   const std::string jump = "f:1:7: unknown key 'jump'";
+  // Made here, not for the whole test program: other tests measure the memory
+  // of the programs it starts.
+  const std::string too_long(io::kMaxPictureFileBytes + 1, ' ');
   return {
       {"a script", script, KeysOrigin::kScript, 7, "", 7, ""},
       {"an empty script", "", KeysOrigin::kScript, 0, "", 0, ""},
@@ -83,8 +84,8 @@ std::vector<Case> Cases() {
       {"a picture without keys", Picture(std::nullopt), KeysOrigin::kPicture, 0, "f: the picture carries no keys", 0,
        "f: the picture carries no keys"},
       {"the first bytes of a picture", Picture(script).substr(0, 8), KeysOrigin::kPicture, 0, "f: ", 0, "f: "},
-      {"an over-long script", kTooLong, KeysOrigin::kScript, 0, "f: longer than any script", 0, ""},
-      {"an over-long picture", Picture(script) + kTooLong, KeysOrigin::kPicture, 0, "f: longer than any script", 0,
+      {"an over-long script", too_long, KeysOrigin::kScript, 0, "f: longer than any script", 0, ""},
+      {"an over-long picture", Picture(script) + too_long, KeysOrigin::kPicture, 0, "f: longer than any script", 0,
        "f: larger than 16 MiB"},
   };
 }
