@@ -239,7 +239,7 @@ int ReplayMain(int argc, char** argv) {
     std::fprintf(stderr, "gaikaku-replay: cannot write the trace: %s\n", tracer.error().c_str());
     return 1;
   }
-  status = host.used_up() ? 3 : 0;
+  status = host.stopped() ? 3 : 0;
   if (!options->png.empty() && !WritePicture(options->png, runtime)) status = 1;
   if (!options->text.empty() && !WriteText(options->text, runtime.text())) status = 1;
   return status;

@@ -30,7 +30,7 @@ void Lesson::RunAttempt() {
   StartAttempt();
   for (;;) {
     if (AskAngle() == AngleAnswer::kNewAttempt) return;
-    if (BuildSide() == SideOutcome::Closed) {
+    if (BuildSide() == SideOutcome::kClosed) {
       EndAttempt();
       return;
     }

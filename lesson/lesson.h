@@ -34,8 +34,8 @@ class Lesson {
  private:
   // How a side ended.
   enum class SideOutcome {
-    SideFixed,  // Enter fixed it; the next angle follows
-    Closed,     // the tip came back to A; the attempt ends
+    kSideFixed,  // Enter fixed it; the next angle follows
+    kClosed,     // the tip came back to A; the attempt ends
   };
 
   // What the angle prompt gave.

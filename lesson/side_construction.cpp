@@ -39,13 +39,13 @@ Lesson::SideOutcome Lesson::BuildSide() {
     const SideKey key = WaitForSideKey();
     if (key == SideKey::kFix) {
       FixVertex();
-      return SideOutcome::SideFixed;
+      return SideOutcome::kSideFixed;
     }
     StepLength(key);
     MoveTip();
     if (TipIsBackAtA()) {
       CloseFigure();
-      return SideOutcome::Closed;
+      return SideOutcome::kClosed;
     }
     // The first press of an attempt only arms the test, so that the tip
     // leaving A does not count as its coming back.
