@@ -15,9 +15,6 @@ using screen::TextInput;
 using std::chrono::milliseconds;
 using Clock = Player::Clock;
 
-const Key kUp = Key::Byte(screen::kKeyUp);
-const Key kDown = Key::Byte(screen::kKeyDown);
-const Key kEnter = Key::Byte(screen::kKeyEnter);
 const Key kSpace = Key::Byte(' ');
 const Key kNine = Key::Byte('9');
 const Key kZero = Key::Byte('0');
