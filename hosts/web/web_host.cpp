@@ -8,6 +8,7 @@
 #include "io/script_writer.h"
 #include "screen/color.h"
 #include "screen/cp932.h"
+#include "screen/pacing.h"
 
 namespace web {
 
@@ -42,9 +43,6 @@ using screen::kScreenWidth;
 // How long a busy lesson runs before the browser gets its turn to draw and
 // to deliver events; well within one display frame.
 constexpr double kSliceMs = 10.0;
-// The pace at which an opened picture's keys are typed: quick, and still a
-// figure that can be seen growing.
-constexpr double kPlaybackKeyMs = 25.0;
 constexpr int kBytesPerPixel = 4;
 
 }  // namespace
@@ -125,9 +123,12 @@ void WebHost::Play(screen::Wait wait, screen::InputSink& input) {
       TakeQueued(input);
       continue;
     }
-    if (const std::optional<screen::Key> key = playback_->Next()) {
-      input.PushKey(*key);
-      next_key_ms_ = now + kPlaybackKeyMs;
+    // The class pace of the window's --play: the same script plays alike.
+    input.PushKey(*next_played_);
+    const screen::Key typed = *next_played_;
+    next_played_ = playback_->Next();
+    if (next_played_) {
+      next_key_ms_ = now + double(screen::PauseBefore(typed, text_input_, *next_played_).count());
     } else {
       // Every key typed: the lesson is the student's from here on.
       playback_.reset();
@@ -160,9 +161,16 @@ screen::HostState WebHost::Service(screen::Wait wait, screen::InputSink& input) 
 void WebHost::ShowStarted() {
   restart_ = false;
   mode_ = playback_ ? Mode::kPlaying : Mode::kLive;
-  next_key_ms_ = 0;
   PageStarted();
-  if (playback_) PagePlaying(1);
+  if (!playback_) return;
+  next_played_ = playback_->Next();
+  if (!next_played_) {
+    playback_.reset();
+    mode_ = Mode::kLive;
+    return;
+  }
+  next_key_ms_ = emscripten_get_now() + double(screen::PauseBefore(std::nullopt, text_input_, *next_played_).count());
+  PagePlaying(1);
 }
 
 void WebHost::WaitAfterEnd(const std::function<void()>& save_picture) {
@@ -178,7 +186,10 @@ void WebHost::WaitAfterEnd(const std::function<void()>& save_picture) {
   }
 }
 
-void WebHost::SetTextInput(screen::TextInput mode) { PageSetTextInput(mode == screen::TextInput::kOn ? 1 : 0); }
+void WebHost::SetTextInput(screen::TextInput mode) {
+  text_input_ = mode;
+  PageSetTextInput(mode == screen::TextInput::kOn ? 1 : 0);
+}
 
 void WebHost::ShowFrame(const screen::Bitmap& frame, screen::Rect changed) {
   for (int y = changed.y; y < changed.bottom(); ++y) {
