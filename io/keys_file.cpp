@@ -46,15 +46,13 @@ KeysFile Failed(KeysFault::Kind kind, std::string reason, KeysOrigin origin) {
 KeysFile ParseWhole(std::string_view text, KeysOrigin origin) {
   ScriptError error;
   std::optional<KeyScript> keys = KeyScript::Parse(text, &error);
-  if (!keys) {
-    KeysFile file;
-    file.origin = origin;
-    file.fault = FaultOf(error, origin);
-    return file;
-  }
   KeysFile file;
   file.origin = origin;
-  file.keys = std::make_unique<KeyScript>(std::move(*keys));
+  if (keys) {
+    file.keys = std::make_unique<KeyScript>(std::move(*keys));
+  } else {
+    file.fault = FaultOf(error, origin);
+  }
   return file;
 }
 
@@ -116,7 +114,7 @@ KeysFile ReadKeys(std::unique_ptr<ByteInput> input, ScriptReading reading) {
   if (bytes.size() > kMaxPictureFileBytes) {
     return Failed(KeysFault::Kind::kContent, kScriptTooLong, origin);
   }
-  return KeysOfBytes(std::move(bytes));
+  return KeysOfBytes(bytes);
 }
 
 KeysFile ReadKeysFile(const std::string& path, ScriptReading reading) {
@@ -125,7 +123,7 @@ KeysFile ReadKeysFile(const std::string& path, ScriptReading reading) {
   return ReadKeys(std::make_unique<OwnedFileInput>(fd), reading);
 }
 
-KeysFile KeysOfBytes(std::string bytes) {
+KeysFile KeysOfBytes(std::string_view bytes) {
   if (StartsWithPngSignature(bytes)) return KeysOfPicture(bytes);
   if (bytes.size() > kMaxPictureFileBytes) {
     return Failed(KeysFault::Kind::kContent, kScriptTooLong, KeysOrigin::kScript);

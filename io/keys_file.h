@@ -48,7 +48,7 @@ KeysFile ReadKeysFile(const std::string& path, ScriptReading reading);
 KeysFile ReadKeys(std::unique_ptr<ByteInput> input, ScriptReading reading);
 
 // The same from the bytes of a file already in memory, read whole.
-KeysFile KeysOfBytes(std::string bytes);
+KeysFile KeysOfBytes(std::string_view bytes);
 
 // How an error of a script of the given origin reads as a fault of its file.
 KeysFault FaultOf(const ScriptError& error, KeysOrigin origin);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -70,9 +71,6 @@ std::vector<Case> Cases() {
   using io::KeysOrigin;
   const std::string script = "space \"90\" enter up*3";
   const std::string jump = "f:1:7: unknown key 'jump'";
-  // Made here, not for the whole test program: other tests measure the memory
-  // of the programs it starts.
-  const std::string too_long(io::kMaxPictureFileBytes + 1, ' ');
   return {
       {"a script", script, KeysOrigin::kScript, 7, "", 7, ""},
       {"an empty script", "", KeysOrigin::kScript, 0, "", 0, ""},
@@ -84,8 +82,16 @@ std::vector<Case> Cases() {
       {"a picture without keys", Picture(std::nullopt), KeysOrigin::kPicture, 0, "f: the picture carries no keys", 0,
        "f: the picture carries no keys"},
       {"the first bytes of a picture", Picture(script).substr(0, 8), KeysOrigin::kPicture, 0, "f: ", 0, "f: "},
+  };
+}
+
+// Files past the bound of what is read whole.
+std::vector<Case> OverLongCases() {
+  using io::KeysOrigin;
+  const std::string too_long(io::kMaxPictureFileBytes + 1, ' ');
+  return {
       {"an over-long script", too_long, KeysOrigin::kScript, 0, "f: longer than any script", 0, ""},
-      {"an over-long picture", Picture(script) + too_long, KeysOrigin::kPicture, 0, "f: longer than any script", 0,
+      {"an over-long picture", Picture("space") + too_long, KeysOrigin::kPicture, 0, "f: longer than any script", 0,
        "f: larger than 16 MiB"},
   };
 }
@@ -108,9 +114,10 @@ void Expect(io::KeysFile& file, const Case& c, int keys, const std::string& faul
   EXPECT_EQ(drained.error, fault);
 }
 
-TEST(KeysFile, EveryRouteTellsScriptsFromPicturesAndSaysWhatIsWrong) {
+// Reads every case through every route.
+void CheckEveryRoute(const std::vector<Case>& cases) {
   const std::filesystem::path dir = test_files::FreshTestFolder("gaikaku-keys-file");
-  for (const Case& c : Cases()) {
+  for (const Case& c : cases) {
     const std::filesystem::path path = dir / "keys";
     std::ofstream(path, std::ios::binary) << c.bytes;
     io::KeysFile whole = io::ReadKeysFile(path, io::ScriptReading::kWhole);
@@ -127,6 +134,20 @@ TEST(KeysFile, EveryRouteTellsScriptsFromPicturesAndSaysWhatIsWrong) {
       Expect(bytes, c, c.keys, c.whole, "bytes in memory");
     }
   }
+}
+
+TEST(KeysFile, EveryRouteTellsScriptsFromPicturesAndSaysWhatIsWrong) { CheckEveryRoute(Cases()); }
+
+// In a process of its own: the allocator keeps the memory of such files
+// resident, and other tests measure the programs this one starts, which
+// begin as a copy of it.
+TEST(KeysFileDeathTest, FilesPastTheBoundAreRefusedOrStreamed) {
+  EXPECT_EXIT(
+      {
+        CheckEveryRoute(OverLongCases());
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(KeysFile, AFileThatCannotBeOpenedSaysWhy) {

@@ -103,7 +103,7 @@ void WebHost::OpenPicture() {
   }
   std::string png(std::size_t(size), '\0');
   PageCopyOpened(reinterpret_cast<uint8_t*>(png.data()));
-  io::KeysFile file = io::KeysOfBytes(std::move(png));
+  io::KeysFile file = io::KeysOfBytes(png);
   if (file.fault || file.origin != io::KeysOrigin::kPicture) {
     // The page opens pictures only; a key script is no picture.
     PageRefusedPicture(file.origin == io::KeysOrigin::kPicture ? file.fault->reason.c_str() : "not a PNG file");
