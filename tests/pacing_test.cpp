@@ -12,12 +12,12 @@ namespace {
 
 using std::chrono::milliseconds;
 
-const Key kUp = Key::Byte(kKeyUp);
-const Key kDown = Key::Byte(kKeyDown);
-const Key kEnter = Key::Byte(kKeyEnter);
-const Key kSpace = Key::Byte(' ');
-const Key kNine = Key::Byte('9');
-const Key kZero = Key::Byte('0');
+constexpr Key kUp = Key::Byte(kKeyUp);
+constexpr Key kDown = Key::Byte(kKeyDown);
+constexpr Key kEnter = Key::Byte(kKeyEnter);
+constexpr Key kSpace = Key::Byte(' ');
+constexpr Key kNine = Key::Byte('9');
+constexpr Key kZero = Key::Byte('0');
 
 TEST(Pacing, GivesTheClassTimeWhereTheScreenChanges) {
   struct Case {

@@ -15,9 +15,9 @@ using screen::TextInput;
 using std::chrono::milliseconds;
 using Clock = Player::Clock;
 
-const Key kSpace = Key::Byte(' ');
-const Key kNine = Key::Byte('9');
-const Key kZero = Key::Byte('0');
+constexpr Key kSpace = Key::Byte(' ');
+constexpr Key kNine = Key::Byte('9');
+constexpr Key kZero = Key::Byte('0');
 
 // The keys of a script, as a list.
 class ListedKeys : public screen::KeySource {
@@ -33,7 +33,7 @@ class ListedKeys : public screen::KeySource {
   std::size_t next_ = 0;
 };
 
-const Clock::time_point kStart{};
+constexpr Clock::time_point kStart{};
 Clock::time_point At(int ms) { return kStart + milliseconds(ms); }
 
 std::unique_ptr<Player> Play(std::vector<Key> keys) {
