@@ -2,8 +2,8 @@
 # Checks the layering of the source tree from its #include lines: each folder
 # includes only the folders it builds on, only the window host includes SDL,
 # only the file output includes libpng, and only lesson/texts.h holds the
-# lesson's Japanese texts. A new include that crosses a layer
-# fails here before it can grow into a tangle.
+# lesson's Japanese texts. A new include that crosses a layer fails here
+# before it can grow into a tangle.
 #
 #   layering_test.sh SOURCE_DIR
 set -u

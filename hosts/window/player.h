@@ -10,8 +10,8 @@
 namespace window {
 
 // Plays the keys of a script into the lesson at the class pace
-// (screen/pacing.h), with a pause and a
-// choice of speeds; once every key is typed the lesson goes on live.
+// (screen/pacing.h), with a pause and a choice of speeds; once every key is
+// typed the lesson goes on live.
 class Player {
  public:
   using Clock = std::chrono::steady_clock;
