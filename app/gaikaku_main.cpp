@@ -1,9 +1,5 @@
 // The window program: the lesson on the runtime, shown in a window.
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -14,9 +10,8 @@
 
 #include "app/picture_saver.h"
 #include "hosts/window/sdl_host.h"
-#include "io/byte_input.h"
 #include "io/key_script.h"
-#include "io/png_chunks.h"
+#include "io/keys_file.h"
 #include "io/printable.h"
 #include "lesson/lesson.h"
 #include "screen/runtime.h"
@@ -74,41 +69,12 @@ std::string SavePictureOfScreen(const screen::Bitmap& picture, const screen::Key
 // by F12 carries. Read and checked whole, so that a fault shows before the
 // window opens; nothing, after the message, when the file does not play.
 std::unique_ptr<io::KeyScript> ReadPlayFile(const char* path) {
-  const std::string name = io::Printable(path);
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    std::fprintf(stderr, "gaikaku: cannot read %s: %s\n", name.c_str(), std::strerror(errno));
+  io::KeysFile file = io::ReadKeysFile(path, io::ScriptReading::kWhole);
+  if (file.fault) {
+    std::fprintf(stderr, "gaikaku: %s\n", file.fault->Line(io::Printable(path)).c_str());
     return nullptr;
   }
-  io::DescriptorInput input(fd);
-  std::string why;
-  std::optional<std::string> bytes = io::ReadAtMost(input, io::kMaxPictureFileBytes, &why);
-  close(fd);
-  if (!bytes) {
-    std::fprintf(stderr, "gaikaku: cannot read %s: %s\n", name.c_str(), why.c_str());
-    return nullptr;
-  }
-  if (bytes->size() > io::kMaxPictureFileBytes) {
-    std::fprintf(stderr, "gaikaku: %s: longer than any script a lesson can be typed from\n", name.c_str());
-    return nullptr;
-  }
-  const bool picture = io::StartsWithPngSignature(*bytes);
-  if (picture) {
-    std::optional<std::string> text = io::KeysOfPng(*bytes, &why);
-    if (!text) {
-      std::fprintf(stderr, "gaikaku: %s: %s\n", name.c_str(), why.c_str());
-      return nullptr;
-    }
-    bytes = std::move(text);
-  }
-  io::ScriptError error;
-  std::optional<io::KeyScript> keys = io::KeyScript::Parse(*bytes, &error);
-  if (!keys) {
-    std::fprintf(stderr, "gaikaku: %s:%s%d:%d: %s\n", name.c_str(), picture ? " in its keys at " : "", error.line,
-                 error.column, error.message.c_str());
-    return nullptr;
-  }
-  return std::make_unique<io::KeyScript>(std::move(*keys));
+  return std::move(file.keys);
 }
 
 // Runs the lesson until the student ends it; returns the exit status.

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "io/output_file.h"
 #include "io/png_writer.h"
 
 namespace app {
@@ -177,19 +178,6 @@ std::string PictureFileName(const std::tm& when, int attempt) {
   return name;
 }
 
-// Writes every byte to fd; false with errno set on a failure.
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(std::size_t(n));
-  }
-  return true;
-}
-
 std::optional<std::string> SavePngIn(const std::string& folder, const std::tm& when, std::string_view png,
                                      std::string* error) {
   for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
@@ -204,7 +192,7 @@ std::optional<std::string> SavePngIn(const std::string& folder, const std::tm& w
     }
     // The picture goes into the very file made here, never through its
     // name again, and counts as saved only once it is on the disk.
-    const bool written = WriteAll(fd, png) && (fsync(fd) == 0 || errno == EINVAL);
+    const bool written = io::WriteAll(fd, png) && (fsync(fd) == 0 || errno == EINVAL);
     const int write_errno = errno;
     const bool closed = close(fd) == 0;
     if (!written || !closed) {

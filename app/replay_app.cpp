@@ -1,12 +1,9 @@
 #include "app/replay_app.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,8 +14,8 @@
 #include "hosts/headless/headless_host.h"
 #include "io/byte_input.h"
 #include "io/key_script.h"
+#include "io/keys_file.h"
 #include "io/output_file.h"
-#include "io/png_chunks.h"
 #include "io/png_writer.h"
 #include "io/printable.h"
 #include "io/trace_writer.h"
@@ -137,101 +134,35 @@ std::optional<Options> ParseArguments(int argc, char** argv, int* status) {
   return o;
 }
 
-// A file descriptor closed when it goes; standard input stays open.
-class OpenFile {
- public:
-  explicit OpenFile(int fd) : fd_(fd) {}
-  ~OpenFile() {
-    if (fd_ > STDERR_FILENO) close(fd_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // A script ready to give its keys, and how messages name it.
 struct Script {
-  std::unique_ptr<OpenFile> file;
   std::unique_ptr<io::KeyScript> keys;
   std::string name;
-  bool from_picture = false;
+  io::KeysOrigin origin = io::KeysOrigin::kScript;
 };
 
 // Says why the script ended before its end.
 void ReportScriptError(const Script& script, const io::ScriptError& error) {
-  if (error.kind == io::ScriptError::Kind::kRead) {
-    std::fprintf(stderr, "gaikaku-replay: cannot read %s: %s\n", script.name.c_str(), error.message.c_str());
-  } else if (script.from_picture) {
-    std::fprintf(stderr, "gaikaku-replay: %s: in its keys at %d:%d: %s\n", script.name.c_str(), error.line,
-                 error.column, error.message.c_str());
-  } else {
-    std::fprintf(stderr, "gaikaku-replay: %s:%d:%d: %s\n", script.name.c_str(), error.line, error.column,
-                 error.message.c_str());
-  }
+  std::fprintf(stderr, "gaikaku-replay: %s\n", io::FaultOf(error, script.origin).Line(script.name).c_str());
 }
 
-// The keys of a saved picture, read and checked whole: a picture is small,
-// and its keys are refused before anything runs.
-bool ReadPicture(Script& script, std::string head, io::ByteInput& rest) {
-  std::string why;
-  std::optional<std::string> bytes = io::ReadAtMost(rest, io::kMaxPictureFileBytes - head.size(), &why);
-  if (!bytes) {
-    std::fprintf(stderr, "gaikaku-replay: cannot read %s: %s\n", script.name.c_str(), why.c_str());
-    return false;
-  }
-  const std::optional<std::string> text = io::KeysOfPng(head + *bytes, &why);
-  if (!text) {
-    std::fprintf(stderr, "gaikaku-replay: %s: %s\n", script.name.c_str(), why.c_str());
-    return false;
-  }
-  io::ScriptError error;
-  std::optional<io::KeyScript> keys = io::KeyScript::Parse(*text, &error);
-  if (!keys) {
-    ReportScriptError(script, error);
-    return false;
-  }
-  script.keys = std::make_unique<io::KeyScript>(std::move(*keys));
-  return true;
-}
-
-// Opens the script: a saved picture when it starts as a PNG file does, else
-// a key script read as its keys are wanted. Nothing, after the message, when
-// it cannot be read.
+// Opens the script: a saved picture, read and checked whole (a picture is
+// small, and its keys are refused before anything runs), or a key script
+// read as its keys are wanted. Nothing, after the message, when it cannot be
+// read.
 std::optional<Script> OpenScript(const std::string& path) {
+  const bool standard_input = path == kStandardInput;
   Script script;
-  script.from_picture = false;
-  script.name = path == kStandardInput ? "standard input" : io::Printable(path);
-  const int fd = path == kStandardInput ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    std::fprintf(stderr, "gaikaku-replay: cannot read %s: %s\n", script.name.c_str(), std::strerror(errno));
+  script.name = standard_input ? "standard input" : io::Printable(path);
+  io::KeysFile file =
+      standard_input ? io::ReadKeys(std::make_unique<io::DescriptorInput>(STDIN_FILENO), io::ScriptReading::kAsNeeded)
+                     : io::ReadKeysFile(path, io::ScriptReading::kAsNeeded);
+  if (file.fault) {
+    std::fprintf(stderr, "gaikaku-replay: %s\n", file.fault->Line(script.name).c_str());
     return std::nullopt;
   }
-  script.file = std::make_unique<OpenFile>(fd);
-  auto input = std::make_unique<io::DescriptorInput>(fd);
-
-  // The first bytes say which it is; a pipe may give them a few at a time.
-  const std::size_t signature = 8;
-  std::string head;
-  while (head.size() < signature) {
-    char block[signature];
-    std::string why;
-    const std::optional<std::size_t> n = input->Read(block, signature - head.size(), &why);
-    if (!n) {
-      std::fprintf(stderr, "gaikaku-replay: cannot read %s: %s\n", script.name.c_str(), why.c_str());
-      return std::nullopt;
-    }
-    if (*n == 0) break;
-    head.append(block, *n);
-  }
-  if (io::StartsWithPngSignature(head)) {
-    script.from_picture = true;
-    if (!ReadPicture(script, std::move(head), *input)) return std::nullopt;
-    return script;
-  }
-  script.keys = std::make_unique<io::KeyScript>(std::make_unique<io::JoinedInput>(std::move(head), std::move(input)));
+  script.keys = std::move(file.keys);
+  script.origin = file.origin;
   return script;
 }
 
@@ -367,7 +298,7 @@ int ReplayMain(int argc, char** argv) {
     std::fprintf(stderr, "gaikaku-replay: cannot write the trace: %s\n", tracer.error().c_str());
     return 1;
   }
-  status = host.used_up() ? 3 : 0;
+  status = host.stopped() ? 3 : 0;
   if (!options->png.empty() && !WritePicture(options->png, runtime)) status = 1;
   if (!options->text.empty() && !WriteText(options->text, runtime.text())) status = 1;
   return status;

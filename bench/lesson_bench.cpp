@@ -10,7 +10,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -25,10 +27,36 @@
 #include "lesson/lesson.h"
 #include "lesson/numbers.h"
 #include "screen/bitmap.h"
-#include "screen/palette.h"
+#include "screen/color.h"
+#include "screen/geometry.h"
 #include "screen/runtime.h"
 
 namespace {
+
+// The palette as opaque 0xAARRGGBB pixels, one for every byte value so that
+// a lookup needs no range check: anything past the sixteen colours is black.
+constexpr std::array<uint32_t, 256> kArgbPalette = [] {
+  std::array<uint32_t, 256> argb{};
+  argb.fill(0xFF000000u);
+  for (std::size_t i = 0; i < screen::kPalette.size(); ++i) {
+    argb[i] = 0xFF000000u | uint32_t(screen::kPalette[i].r) << 16 | uint32_t(screen::kPalette[i].g) << 8 |
+              uint32_t(screen::kPalette[i].b);
+  }
+  return argb;
+}();
+
+// Writes the pixels of rect (which lies on the frame) as ARGB into out, laid
+// out row by row like the frame: what a window's upload of a frame costs at
+// the least, without SDL.
+void ExpandArgb(const screen::Bitmap& frame, screen::Rect rect, uint32_t* out) {
+  const uint8_t* indices = frame.indices().data();
+  for (int y = rect.y; y < rect.bottom(); ++y) {
+    const std::size_t row = std::size_t(y) * std::size_t(frame.width());
+    for (std::size_t i = row + std::size_t(rect.x); i < row + std::size_t(rect.right()); ++i) {
+      out[i] = kArgbPalette[indices[i]];
+    }
+  }
+}
 
 using lesson::Store;
 using lesson::Wide;
@@ -221,8 +249,8 @@ void BM_ExpandFrameToArgb(benchmark::State& state) {
   screen_at_prompt.runtime().Compose(picture);
   std::vector<uint32_t> pixels(picture.indices().size());
   for (auto _ : state) {
-    // The window's own expansion, of a whole frame.
-    screen::ExpandArgb(picture, screen::kScreenRect, pixels.data());
+    // A whole frame's expansion.
+    ExpandArgb(picture, screen::kScreenRect, pixels.data());
     benchmark::DoNotOptimize(pixels.data());
     benchmark::ClobberMemory();
   }
@@ -236,7 +264,7 @@ void BM_ComposeAndExpandFrame(benchmark::State& state) {
   std::vector<uint32_t> pixels(picture.indices().size());
   for (auto _ : state) {
     screen_at_prompt.runtime().Compose(picture);
-    screen::ExpandArgb(picture, screen::kScreenRect, pixels.data());
+    ExpandArgb(picture, screen::kScreenRect, pixels.data());
     benchmark::DoNotOptimize(pixels.data());
     benchmark::ClobberMemory();
   }

@@ -13,6 +13,18 @@
 
 namespace io {
 
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(std::size_t(n));
+  }
+  return true;
+}
+
 namespace {
 
 // The new file's name in the target's folder: hidden, and saying whose it is.
@@ -28,19 +40,6 @@ bool Refuse(std::string* error, std::string reason) {
 bool RefuseErrno(std::string* error, const std::string& what) {
   const int saved = errno;
   return Refuse(error, what.empty() ? std::strerror(saved) : what + ": " + std::strerror(saved));
-}
-
-// Writes every byte to fd; false with errno set on a failure.
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(std::size_t(n));
-  }
-  return true;
 }
 
 // The standard stream that is the file described by target, if one is.

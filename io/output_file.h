@@ -22,4 +22,8 @@ namespace io {
 // shell opened. A folder, a block device or a link to nothing is refused.
 bool WriteOutputFile(const std::string& path, std::string_view bytes, std::string* error);
 
+// Writes every byte to fd, however few each write takes; false with errno set
+// on a failure.
+bool WriteAll(int fd, std::string_view bytes);
+
 }  // namespace io

@@ -98,8 +98,9 @@ struct PromptErasers {
   // After an accepted angle: one byte short of the angle prompt, from the
   // prompt's column; the prompt's last byte and the typed angle are left.
   screen::Cp932String accepted;
-  // After a refused angle: the prompt's own characters "０、終了", at the
-  // column where they stand; the prompt asked again prints over them.
+  // After a refused angle: the prompt's own characters that
+  // Texts::refused_covers names, at the column where they stand; the prompt
+  // asked again prints over them.
   int refused_column;
   screen::Cp932String refused;
   // After Enter has fixed a side: the rest of the row from the prompt's

@@ -34,29 +34,20 @@ screen::Cp932String Spaces(int n) { return screen::Cp932String(std::string(std::
 const Texts& LessonTexts() {
   static const Texts texts = [] {
     Texts t;
-    t.how_to = {
-        Cp932Literal("＊＊　操作方法　＊＊"),
-        Cp932Literal("１．外角の大きさを考えて入力します。"),
-        Cp932Literal("２．↑キーで辺の長さを決めます。"),
-        Cp932Literal("３．それを繰り返して最初の位置Ａに戻って下さい。"),
-    };
-    t.question_1 = Cp932Literal("外角について、どのような条件があれば、");
-    t.question_2 = Cp932Literal("元に戻れるかみつけましょう。");
-    t.press_enter = Cp932Literal("わかったら、エンターキーを押して下さい。");
-    t.angle_prompt = Cp932Literal("外角の大きさを入力して下さい。（１８０未満、やり直し＝０、終了＝－１）");
-    t.arrow_prompt = Cp932Literal("↑キーを押して線を伸ばし、長さが決まったらエンターキーを押して下さい。");
-    t.times = Cp932Literal("回目");
-    t.degrees = Cp932Literal("度");
-    t.advice = Cp932Literal("外角の考え方はこれで良かったか、もう一度図を見てみよう。");
-    t.quit_prompt = Cp932Literal("終了しますか。（Ｙ＝１，Ｎ＝９）");
-    t.label_a = Cp932Literal("Ａ");
-    // The labels are carried in two rows, as the fill takes them.
-    static constexpr const char* kLabelRows[2][13] = {
-        {"Ｂ", "Ｃ", "Ｄ", "Ｅ", "Ｆ", "Ｇ", "Ｈ", "Ｉ", "Ｊ", "Ｋ", "Ｌ", "Ｍ", "Ｎ"},
-        {"Ｏ", "Ｐ", "Ｑ", "Ｒ", "Ｓ", "Ｔ", "Ｕ", "Ｖ", "Ｗ", "Ｘ", "Ｙ", "Ｚ", nullptr},
-    };
+    for (std::size_t i = 0; i < t.how_to.size(); ++i) t.how_to[i] = Cp932Literal(kHowToSource[i]);
+    t.question_1 = Cp932Literal(kQuestion1Source);
+    t.question_2 = Cp932Literal(kQuestion2Source);
+    t.press_enter = Cp932Literal(kPressEnterSource);
+    t.angle_prompt = Cp932Literal(kAnglePromptSource);
+    t.refused_covers = Cp932Literal(kRefusedCoversSource);
+    t.arrow_prompt = Cp932Literal(kArrowPromptSource);
+    t.times = Cp932Literal(kTimesSource);
+    t.degrees = Cp932Literal(kDegreesSource);
+    t.advice = Cp932Literal(kAdviceSource);
+    t.quit_prompt = Cp932Literal(kQuitPromptSource);
+    t.label_a = Cp932Literal(kLabelASource);
     std::size_t n = 0;
-    for (const auto& row : kLabelRows) {
+    for (const auto& row : kLabelRowsSource) {
       for (const char* label : row) {
         if (label != nullptr) t.labels[n++] = Cp932Literal(label);
       }
@@ -71,7 +62,7 @@ const Texts& LessonTexts() {
 const PromptErasers& Erasers() {
   static const PromptErasers erasers = [] {
     const std::string& prompt = LessonTexts().angle_prompt.bytes();
-    const std::string covered = Cp932Literal("０、終了").bytes();
+    const std::string& covered = LessonTexts().refused_covers.bytes();
     const std::size_t at = prompt.find(covered);
     CheckLayout(at != std::string::npos, "the refused-angle eraser's characters are not in the angle prompt");
     PromptErasers e;

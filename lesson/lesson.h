@@ -32,7 +32,8 @@ class Lesson {
   LessonState state;
 
  private:
-  // How a side ended.
+  // How a side ended. The lesson's own two names, kept as the lesson has
+  // always called them rather than in the kCamelCase of other enumerators.
   enum class SideOutcome {
     SideFixed,  // Enter fixed it; the next angle follows
     Closed,     // the tip came back to A; the attempt ends

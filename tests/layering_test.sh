@@ -1,8 +1,9 @@
 #!/bin/sh
 # Checks the layering of the source tree from its #include lines: each folder
 # includes only the folders it builds on, only the window host includes SDL,
-# and only the file output includes libpng. A new include that crosses a layer
-# fails here before it can grow into a tangle.
+# only the file output includes libpng, and only lesson/texts.h holds the
+# lesson's Japanese texts. A new include that crosses a layer fails here
+# before it can grow into a tangle.
 #
 #   layering_test.sh SOURCE_DIR
 set -u
@@ -80,9 +81,16 @@ for file in app/class_summary.h app/class_summary.cpp; do
   done
 done
 
+# The lesson's Japanese texts live in one file, so that wording is changed in
+# one place: no other file of the lesson holds a byte beyond ASCII.
+for f in $(LC_ALL=C grep -l "$(printf '[\200-\377]')" lesson/*.cpp lesson/*.h | grep -v '^lesson/texts\.h$'); do
+  echo "FAIL: $f holds text beyond ASCII, which only lesson/texts.h may"
+  echo x >>"$marks"
+done
+
 failures=$(wc -l <"$marks")
 if [ "$failures" -ne 0 ]; then
-  echo "$failures include(s) cross a layer"
+  echo "$failures line(s) cross a layer"
   exit 1
 fi
 echo "every include keeps to its layer"

@@ -27,7 +27,7 @@ struct LineFixture {
       runtime.PsINPUTs(Cp932Literal("外角の大きさを入力して下さい。（１８０未満、やり直し＝０、終了＝－１）"));
       runtime.PsINPUT(value);
     });
-    if (host.used_up()) return std::nullopt;
+    if (host.stopped()) return std::nullopt;
     return value;
   }
 

@@ -112,7 +112,7 @@ TEST(Soak, MillionRandomKeysRunToTheEndInFlatMemory) {
   keys.Follow(&lesson);
 
   const screen::Ending ending = runtime.Run([&] { lesson.RunLesson(); });
-  const bool exhausted = host.used_up();
+  const bool exhausted = host.stopped();
   if (ending == screen::Ending::kEnded) {
     ADD_FAILURE() << "the lesson ended after " << host.keys_given() << " keys without a minus or a 1 typed";
   }

@@ -3,7 +3,7 @@
 namespace headless {
 
 screen::HostState HeadlessHost::Service(screen::Wait wait, screen::InputSink& input) {
-  if (!input.pending() && !used_up_) {
+  if (!input.pending() && !source_used_up_) {
     // The next key arrives only once the lesson has taken the last one, so
     // keys never pile up ahead of it and memory stays flat for any source.
     if (const std::optional<screen::Key> key = source_.Next()) {
@@ -12,7 +12,7 @@ screen::HostState HeadlessHost::Service(screen::Wait wait, screen::InputSink& in
       calls_since_key_ = 0;
       return screen::HostState::kRunning;
     }
-    used_up_ = true;
+    source_used_up_ = true;
   }
   ++calls_since_key_;
   if (calls_since_key_ > longest_gap_) longest_gap_ = calls_since_key_;

@@ -33,7 +33,7 @@ class HeadlessHost : public screen::HostPort {
 
   // Whether the program was stopped because the source ran out while the
   // lesson waited.
-  bool used_up() const { return stopped_; }
+  bool stopped() const { return stopped_; }
   // Whether the program was stopped by the bound.
   bool bound_exceeded() const { return bound_exceeded_; }
   int beeps() const { return beeps_; }
@@ -44,7 +44,7 @@ class HeadlessHost : public screen::HostPort {
  private:
   screen::KeySource& source_;
   uint64_t bound_;
-  bool used_up_ = false;
+  bool source_used_up_ = false;
   bool stopped_ = false;
   bool bound_exceeded_ = false;
   int beeps_ = 0;

@@ -3,10 +3,12 @@
 #include <emscripten.h>
 
 #include "hosts/web/png_encoder.h"
+#include "io/keys_file.h"
 #include "io/png_chunks.h"
 #include "io/script_writer.h"
 #include "screen/color.h"
 #include "screen/cp932.h"
+#include "screen/pacing.h"
 
 namespace web {
 
@@ -41,9 +43,6 @@ using screen::kScreenWidth;
 // How long a busy lesson runs before the browser gets its turn to draw and
 // to deliver events; well within one display frame.
 constexpr double kSliceMs = 10.0;
-// The pace at which an opened picture's keys are typed: quick, and still a
-// figure that can be seen growing.
-constexpr double kPlaybackKeyMs = 25.0;
 constexpr int kBytesPerPixel = 4;
 
 }  // namespace
@@ -104,19 +103,13 @@ void WebHost::OpenPicture() {
   }
   std::string png(std::size_t(size), '\0');
   PageCopyOpened(reinterpret_cast<uint8_t*>(png.data()));
-  std::string why;
-  const std::optional<std::string> script = io::KeysOfPng(png, &why);
-  if (!script) {
-    PageRefusedPicture(why.c_str());
+  io::KeysFile file = io::KeysOfBytes(png);
+  if (file.fault || file.origin != io::KeysOrigin::kPicture) {
+    // The page opens pictures only; a key script is no picture.
+    PageRefusedPicture(file.origin == io::KeysOrigin::kPicture ? file.fault->reason.c_str() : "not a PNG file");
     return;
   }
-  io::ScriptError error;
-  std::optional<io::KeyScript> keys = io::KeyScript::Parse(*script, &error);
-  if (!keys) {
-    PageRefusedPicture(error.message.c_str());
-    return;
-  }
-  playback_ = std::move(keys);
+  playback_ = std::move(*file.keys);
   restart_ = true;
 }
 
@@ -130,9 +123,12 @@ void WebHost::Play(screen::Wait wait, screen::InputSink& input) {
       TakeQueued(input);
       continue;
     }
-    if (const std::optional<screen::Key> key = playback_->Next()) {
-      input.PushKey(*key);
-      next_key_ms_ = now + kPlaybackKeyMs;
+    // The class pace of the window's --play: the same script plays alike.
+    input.PushKey(*next_played_);
+    const screen::Key typed = *next_played_;
+    next_played_ = playback_->Next();
+    if (next_played_) {
+      next_key_ms_ = now + double(screen::PauseBefore(typed, text_input_, *next_played_).count());
     } else {
       // Every key typed: the lesson is the student's from here on.
       playback_.reset();
@@ -165,9 +161,16 @@ screen::HostState WebHost::Service(screen::Wait wait, screen::InputSink& input) 
 void WebHost::ShowStarted() {
   restart_ = false;
   mode_ = playback_ ? Mode::kPlaying : Mode::kLive;
-  next_key_ms_ = 0;
   PageStarted();
-  if (playback_) PagePlaying(1);
+  if (!playback_) return;
+  next_played_ = playback_->Next();
+  if (!next_played_) {
+    playback_.reset();
+    mode_ = Mode::kLive;
+    return;
+  }
+  next_key_ms_ = emscripten_get_now() + double(screen::PauseBefore(std::nullopt, text_input_, *next_played_).count());
+  PagePlaying(1);
 }
 
 void WebHost::WaitAfterEnd(const std::function<void()>& save_picture) {
@@ -183,7 +186,10 @@ void WebHost::WaitAfterEnd(const std::function<void()>& save_picture) {
   }
 }
 
-void WebHost::SetTextInput(screen::TextInput mode) { PageSetTextInput(mode == screen::TextInput::kOn ? 1 : 0); }
+void WebHost::SetTextInput(screen::TextInput mode) {
+  text_input_ = mode;
+  PageSetTextInput(mode == screen::TextInput::kOn ? 1 : 0);
+}
 
 void WebHost::ShowFrame(const screen::Bitmap& frame, screen::Rect changed) {
   for (int y = changed.y; y < changed.bottom(); ++y) {

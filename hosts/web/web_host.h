@@ -107,9 +107,11 @@ class WebHost : public screen::HostPort {
   screen::Rect dirty_;         // what changed since the last present
   double slice_start_ms_ = 0;  // when the program last got the processor back
   Mode mode_ = Mode::kLive;
-  std::optional<io::KeyScript> playback_;  // the keys of the opened picture
-  bool restart_ = false;                   // a picture was opened: the lesson starts again
-  double next_key_ms_ = 0;                 // when the next of its keys is typed
+  std::optional<io::KeyScript> playback_;                   // the keys of the opened picture
+  bool restart_ = false;                                    // a picture was opened: the lesson starts again
+  std::optional<screen::Key> next_played_;                  // the next of its keys
+  double next_key_ms_ = 0;                                  // when that key is typed
+  screen::TextInput text_input_ = screen::TextInput::kOff;  // whether a line input takes keys
 };
 
 }  // namespace web

@@ -9,20 +9,9 @@
 
 namespace window {
 
-// How long a class watches the screen before the next key of a script is
-// typed, at the pace of a lesson shown on a projector: the instruction
-// screen is read before the first key, and a new screen after a key that
-// answered the lesson outside a line (the instruction screen's key, a new
-// attempt's); every prompt and every fixed vertex is looked at after Enter,
-// the typed number and the finished side before Enter; a side is drawn
-// steadily press by press, and a number is typed a character at a time.
-// previous is the key typed before (none for the first), typed into a line
-// input or not as previous_input says.
-std::chrono::milliseconds PauseBefore(std::optional<screen::Key> previous, screen::TextInput previous_input,
-                                      screen::Key next);
-
-// Plays the keys of a script into the lesson at that pace, with a pause and a
-// choice of speeds; once every key is typed the lesson goes on live.
+// Plays the keys of a script into the lesson at the class pace
+// (screen/pacing.h), with a pause and a choice of speeds; once every key is
+// typed the lesson goes on live.
 class Player {
  public:
   using Clock = std::chrono::steady_clock;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "screen/keys.h"
@@ -52,6 +53,36 @@ constexpr std::chrono::seconds kNoticeDuration{6};
 // Between the caption and a note. Not a dash: Xlib in the C locale fails to
 // encode U+2014, and SDL then leaves the title unchanged.
 constexpr char kNoticeSeparator[] = " ｜ ";
+
+// The part of a display that windows may take: without its panels where the
+// system says where they are, else the whole display; nothing when neither
+// is known.
+std::optional<SDL_Rect> UsableArea(int display) {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(display, &usable) == 0 || SDL_GetDisplayBounds(display, &usable) == 0) return usable;
+  return std::nullopt;
+}
+// Where a display is not known, the screen at scale 1 is what fits.
+constexpr SDL_Rect kUnknownArea{0, 0, kScreenWidth, kScreenHeight};
+
+// The frame the window manager puts around a window.
+struct Borders {
+  int top = 0;
+  int left = 0;
+  int bottom = 0;
+  int right = 0;
+};
+
+// The window's frame, once the window manager has reported one: no frame at
+// all is one it has not reported yet.
+std::optional<Borders> FrameOf(SDL_Window* window) {
+  Borders b;
+  if (SDL_GetWindowBordersSize(window, &b.top, &b.left, &b.bottom, &b.right) != 0 ||
+      b.top + b.left + b.bottom + b.right == 0) {
+    return std::nullopt;
+  }
+  return b;
+}
 
 // Video drivers that draw into memory only: a window there is seen by no one.
 bool ShowsNothing(std::string_view driver) { return driver == "offscreen" || driver == "dummy" || driver == "evdev"; }
@@ -135,8 +166,7 @@ void SdlHost::Open() {
   SDL_EventState(SDL_AUDIODEVICEREMOVED, SDL_IGNORE);
 
   const int display = 0;
-  SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
-  if (SDL_GetDisplayUsableBounds(display, &usable) != 0) SDL_GetDisplayBounds(display, &usable);
+  const SDL_Rect usable = UsableArea(display).value_or(kUnknownArea);
   const int guessed_scale = FittingScale(usable.w, usable.h, kGuessedFrameWidth, kGuessedFrameHeight);
   window_ = SDL_CreateWindow(kWindowCaption, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                              SDL_WINDOWPOS_CENTERED_DISPLAY(display), kScreenWidth * guessed_scale,
@@ -162,16 +192,12 @@ void SdlHost::PlaceOnDisplay(int guessed_scale) {
   // window may grow or shrink by a step, and is centred frame and all when
   // the frame does not fit where it is. Moving a window costs SDL a wait for
   // the window manager, so a window that fits stays where it was put.
-  int top = 0;
-  int left = 0;
-  int bottom = 0;
-  int right = 0;
-  // No frame at all is a frame the window manager has not reported yet:
-  // the guess the window was made with stands.
-  if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0 || top + left + bottom + right == 0) return;
+  // Without a frame the guess the window was made with stands.
+  const std::optional<Borders> frame = FrameOf(window_);
+  if (!frame) return;
+  const auto [top, left, bottom, right] = *frame;
   const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
-  SDL_Rect usable{0, 0, kScreenWidth, kScreenHeight};
-  if (SDL_GetDisplayUsableBounds(display, &usable) != 0) SDL_GetDisplayBounds(display, &usable);
+  const SDL_Rect usable = UsableArea(display).value_or(kUnknownArea);
   const int scale = FittingScale(usable.w, usable.h, left + right, top + bottom);
   const int width = kScreenWidth * scale;
   const int height = kScreenHeight * scale;
@@ -359,17 +385,14 @@ void SdlHost::FitToDisplay() {
   if ((SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0) return;
   const int display = SDL_GetWindowDisplayIndex(window_);
   if (display < 0) return;
-  SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(display, &usable) != 0 && SDL_GetDisplayBounds(display, &usable) != 0) return;
-  int top = 0;
-  int left = 0;
-  int bottom = 0;
-  int right = 0;
+  const std::optional<SDL_Rect> area = UsableArea(display);
+  if (!area) return;
+  const SDL_Rect usable = *area;
   int frame_width = kGuessedFrameWidth;
   int frame_height = kGuessedFrameHeight;
-  if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 && top + left + bottom + right > 0) {
-    frame_width = left + right;
-    frame_height = top + bottom;
+  if (const std::optional<Borders> frame = FrameOf(window_)) {
+    frame_width = frame->left + frame->right;
+    frame_height = frame->top + frame->bottom;
   }
   const int scale = FittingScale(usable.w, usable.h, frame_width, frame_height);
   int width = 0;

@@ -269,8 +269,11 @@ describe('opening a picture', () => {
   }
 
   // The keys of the opened picture typed, the lesson waiting for the next.
+  // They are typed at the class pace of the window's --play, half a minute
+  // for the square, so the wait is for the state however long it takes (the
+  // test's own time limit still holds).
   const waitUntilPlayed = (page, runs) => page.waitForFunction((n) => GaikakuPage.stats.runs === n &&
-    !GaikakuPage.stats.playing && document.body.dataset.state === 'waiting', runs);
+    !GaikakuPage.stats.playing && document.body.dataset.state === 'waiting', runs, { timeout: 0 });
 
   test('a chosen picture types its keys into a new lesson, which then stays live', async () => {
     await withPage({}, async (page) => {

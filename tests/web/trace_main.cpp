@@ -46,5 +46,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gaikaku-trace: %s\n", tracer.error().c_str());
     return 1;
   }
-  return host.used_up() ? 3 : 0;
+  return host.stopped() ? 3 : 0;
 }
