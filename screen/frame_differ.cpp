@@ -1,0 +1,46 @@
+#include "screen/frame_differ.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace screen {
+
+Rect FrameDiffer::Update(const Bitmap& graphics, TextLayer& text) {
+  const Rect area = touched_.United(text.TakeChangedPixels()).Intersected(kScreenRect);
+  touched_ = {};
+  if (area.empty()) return {};
+  scratch_.CopyRect(graphics, area);
+  text.DrawOver(scratch_, area);
+  // Only pixels that really differ count: a prompt printed again over itself,
+  // or a ring drawn where it already was, sends nothing to the screen.
+  int left = area.right(), right = area.x - 1, top = area.bottom(), bottom = area.y - 1;
+  for (int y = area.y; y < area.bottom(); ++y) {
+    for (int x = area.x; x < area.right(); ++x) {
+      if (scratch_.At(x, y) == frame_.At(x, y)) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  if (right < left) return {};
+  const Rect changed{left, top, right - left + 1, bottom - top + 1};
+  frame_.CopyRect(scratch_, changed);
+  return changed;
+}
+
+Rect PixelsAround(double x1, double y1, double x2, double y2, double margin) {
+  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2) || !std::isfinite(margin)) {
+    return {};
+  }
+  const double grow = std::fabs(margin) + 2;
+  const double left = std::max(std::min(x1, x2) - grow, -1.0);
+  const double right = std::min(std::max(x1, x2) + grow, double(kScreenWidth));
+  const double top = std::max(std::min(y1, y2) - grow, -1.0);
+  const double bottom = std::min(std::max(y1, y2) + grow, double(kScreenHeight));
+  if (right < 0 || bottom < 0 || left >= kScreenWidth || top >= kScreenHeight) return {};
+  const Rect r{int(left), int(top), int(right) - int(left) + 1, int(bottom) - int(top) + 1};
+  return r.Intersected(kScreenRect);
+}
+
+}  // namespace screen
