@@ -299,8 +299,18 @@ long PeakMemoryKiB(const std::string& command) {
   return peak;
 }
 
-TEST_F(ReplayFiles, MemoryStaysBoundedWhateverTheScriptsLength) {
+// GCC says AddressSanitizer is on with a macro of its own, clang through
+// __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define GAIKAKU_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GAIKAKU_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+TEST_F(ReplayFiles, MemoryStaysBoundedWhateverTheScriptsLength) {
+#if defined(GAIKAKU_ADDRESS_SANITIZER)
   // The sanitizer's own tables come on top; a script held whole would still
   // take hundreds of megabytes.
   const long bound_kib = 100 * 1024;
