@@ -9,24 +9,34 @@ Rect FrameDiffer::Update(const Bitmap& graphics, TextLayer& text) {
   const Rect area = touched_.United(text.TakeChangedPixels()).Intersected(kScreenRect);
   touched_ = {};
   if (area.empty()) return {};
-  scratch_.CopyRect(graphics, area);
-  text.DrawOver(scratch_, area);
   // Only pixels that really differ count: a prompt printed again over itself,
   // or a ring drawn where it already was, sends nothing to the screen.
   int left = area.right(), right = area.x - 1, top = area.bottom(), bottom = area.y - 1;
-  for (int y = area.y; y < area.bottom(); ++y) {
-    for (int x = area.x; x < area.right(); ++x) {
-      if (scratch_.At(x, y) == frame_.At(x, y)) continue;
-      left = std::min(left, x);
-      right = std::max(right, x);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
+  // Band by band, each within one row of text cells, so that every cell's
+  // glyph is drawn once.
+  for (int band_top = area.y; band_top < area.bottom();) {
+    const int band_bottom = std::min(area.bottom(), (band_top / kCellHeight + 1) * kCellHeight);
+    const Rect band{area.x, band_top, area.w, band_bottom - band_top};
+    for (int y = band.y; y < band.bottom(); ++y) {
+      uint8_t* kept = &before_[std::size_t(y - band.y) * std::size_t(band.w)];
+      for (int x = band.x; x < band.right(); ++x) *kept++ = frame_.At(x, y);
     }
+    frame_.CopyRect(graphics, band);
+    text.DrawOver(frame_, band);
+    for (int y = band.y; y < band.bottom(); ++y) {
+      const uint8_t* kept = &before_[std::size_t(y - band.y) * std::size_t(band.w)];
+      for (int x = band.x; x < band.right(); ++x, ++kept) {
+        if (*kept == frame_.At(x, y)) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+    }
+    band_top = band_bottom;
   }
   if (right < left) return {};
-  const Rect changed{left, top, right - left + 1, bottom - top + 1};
-  frame_.CopyRect(scratch_, changed);
-  return changed;
+  return {left, top, right - left + 1, bottom - top + 1};
 }
 
 Rect PixelsAround(double x1, double y1, double x2, double y2, double margin) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include "screen/bitmap.h"
 #include "screen/geometry.h"
 #include "screen/text_layer.h"
@@ -31,7 +34,10 @@ class FrameDiffer {
 
  private:
   Bitmap frame_{kScreenWidth, kScreenHeight};
-  Bitmap scratch_{kScreenWidth, kScreenHeight};  // the touched area composed afresh
+  // What the frame showed of one row of text cells before it was composed
+  // again: the frame is brought up to date in place, a row of cells at a
+  // time, so that no second screen is needed to tell what changed.
+  std::array<uint8_t, std::size_t(kScreenWidth) * kCellHeight> before_{};
   Rect touched_ = kScreenRect;
 };
 

@@ -68,6 +68,12 @@ TEST(FrameDiffer, ChangedIsTheTightBoxOfWhatReallyChanged) {
        }},
       {"text, which marks itself", [](Screen& s) { s.text.Write(3, 4, Cp932Literal("Ａb"), Color(6)); }},
       {"text written again as it stands", [](Screen& s) { s.text.Write(10, 10, Cp932Literal("xy"), Color(7)); }},
+      {"graphics across rows of text cells, begun and ended amid them",
+       [](Screen& s) {
+         s.graphics.FillRect({30, 10, 50, 40}, Color(5));
+         s.differ.Touch({25, 5, 60, 50});
+         s.text.Write(4, 1, Cp932Literal("角"), Color(2));
+       }},
       {"text over graphics",
        [](Screen& s) {
          s.graphics.FillRect({80, 160, 40, 16}, Color(1));
