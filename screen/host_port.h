@@ -6,25 +6,55 @@
 #include "screen/keys.h"
 
 // The host port: everything a platform has to provide for the lesson to run
-// on it, and everything it may ask of the core. A host (a window, a headless
-// runner, a browser page) implements HostPort; the core calls it and never
-// knows which host it has, and the host never reaches into the core.
+// on it, and everything it may rely on. A host (a window, a headless runner,
+// a browser page) implements HostPort; the core calls it and never knows
+// which host it has, and the host never reaches into the core.
 //
 // What a host must provide:
+//   frames     whether it shows frames at all
 //   Service    bring pending input in; block only when told the lesson waits
 //   SetTextInput  switch typed-text input (an input method) on and off
-//   ShowFrame  show a finished frame; only the changed rectangle is new
+//   ShowFrame  take a finished frame; only the changed rectangle is new
 //   Beep       start a short tone and return at once
 //   TakePicture   hand a picture it asked for, and the keys that drew it, to
 //                 wherever pictures go
 // and, to say that the program must stop (the window was closed, a script
-// ran out), it returns HostState::kStop from Service.
+// ran out, a picture was opened), it returns HostState::kStop from Service.
 //
 // The lesson is written as a blocking program: it loops on a non-blocking key
 // read and services events between statements. The core turns that into the
 // two calls a host sees, Service(Wait::kNone) between statements and
 // Service(Wait::kForKey) when the lesson has nothing to do until a key comes,
 // so a host that cannot block (a browser page) yields there instead.
+//
+// What a host may rely on:
+//   Thread    frames() is asked once, when the runtime is made; every other
+//             call comes on the thread that called Runtime::Run, from inside
+//             Run, none after it returns, and none from inside another. The
+//             InputSink given to Service is for that call only.
+//   Frames    ShowFrame comes only just before Service, and only when a pixel
+//             differs from the frame handed over before. The frame is the
+//             same object on every call from one runtime, and stays valid
+//             and unchanged until the next ShowFrame or the end of Run, so a
+//             host keeps a reference to it rather than a copy and may redraw
+//             any part of it at any time in between (after a resize, say).
+//             changed is never empty, lies within the screen, and is the
+//             smallest rectangle holding every pixel that differs; every
+//             pixel outside it is as before. Before the first frame the
+//             screen is all colour 0.
+//   Beeps     Beep comes at the moment the lesson beeps, between frames:
+//             pixels drawn before the beep reach the host with the next
+//             ShowFrame, so a beep is heard before the frame that shows
+//             what it sounds for.
+//   Service   with Wait::kNone it must return at once (a busy lesson calls
+//             it dozens of times a key); with Wait::kForKey it may block
+//             until input comes or something of the host's own falls due,
+//             and may return with nothing pushed: the core asks again.
+//   Pictures  TakePicture comes only once the lesson has taken every key
+//             pushed before the request, when it asks for the next one or as
+//             the program ends; the picture is the whole screen, text
+//             over graphics, and it and the key log are valid only during
+//             the call.
 
 namespace screen {
 
@@ -81,14 +111,17 @@ class HostPort {
 
   // A new frame: the whole screen as palette indices, of which only the
   // pixels inside changed differ from the frame shown before. Called just
-  // before Service, and only when a pixel changed.
+  // before Service, and only when a pixel changed; frame stays valid and
+  // unchanged until the next call or the end of Run (see the top of this
+  // file).
   virtual void ShowFrame(const Bitmap& frame, Rect changed) = 0;
 
   // Starts a beep; never blocks.
   virtual void Beep() = 0;
 
   // The picture asked for with RequestPicture, and every key the lesson had
-  // taken when it was drawn: typing them again draws it again.
+  // taken when it was drawn: typing them again draws it again. Both are
+  // valid only during the call.
   virtual void TakePicture(const Bitmap& picture, const KeyLog& typed) = 0;
 };
 

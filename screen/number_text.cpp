@@ -1,12 +1,13 @@
 #include "screen/number_text.h"
 
-#include <locale.h>
-#include <stdlib.h>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <version>
 
 namespace screen {
@@ -150,6 +151,93 @@ char NumberChar(const Cp932String& line, std::size_t& i) {
 
 }  // namespace
 
+namespace {
+
+// The decimal a typed line holds, as its shape check found it.
+struct DecimalText {
+  std::string_view text;  // without a plus sign: from_chars takes none
+  // Where the value lies: the power of ten of its first nonzero digit,
+  // exponent included and held within a range that cannot overflow; only
+  // its sign is ever asked for.
+  long order = 0;
+};
+
+// Checks the shape of a decimal: optional sign, digits with an optional
+// point, an optional exponent. Hexadecimal, "inf" and "nan", which the
+// standard readers would also take, are not numbers to a student.
+std::optional<DecimalText> ShapeOfDecimal(std::string_view body) {
+  constexpr long kFarOrder = 1000000;  // far beyond any float, either way
+  DecimalText decimal{body};
+  std::size_t p = 0;
+  if (p < body.size() && (body[p] == '+' || body[p] == '-')) {
+    if (body[p] == '+') decimal.text.remove_prefix(1);
+    ++p;
+  }
+  std::size_t digits = 0;
+  long whole_digits = 0;
+  long first_nonzero = -1;  // the digit's place in the mantissa, 0 for the first
+  while (p < body.size() && body[p] >= '0' && body[p] <= '9') {
+    if (first_nonzero < 0 && body[p] != '0') first_nonzero = long(digits);
+    ++p, ++digits;
+  }
+  whole_digits = long(digits);
+  if (p < body.size() && body[p] == '.') {
+    ++p;
+    while (p < body.size() && body[p] >= '0' && body[p] <= '9') {
+      if (first_nonzero < 0 && body[p] != '0') first_nonzero = long(digits);
+      ++p, ++digits;
+    }
+  }
+  if (digits == 0) return std::nullopt;
+  long exponent = 0;
+  if (p < body.size() && (body[p] == 'e' || body[p] == 'E')) {
+    ++p;
+    const bool negative = p < body.size() && body[p] == '-';
+    if (p < body.size() && (body[p] == '+' || body[p] == '-')) ++p;
+    std::size_t exponent_digits = 0;
+    while (p < body.size() && body[p] >= '0' && body[p] <= '9') {
+      exponent = std::min(exponent * 10 + (body[p] - '0'), kFarOrder);
+      ++p, ++exponent_digits;
+    }
+    if (exponent_digits == 0) return std::nullopt;
+    if (negative) exponent = -exponent;
+  }
+  if (p != body.size()) return std::nullopt;
+  if (first_nonzero >= 0) decimal.order = whole_digits - 1 - first_nonzero + exponent;
+  return decimal;
+}
+
+// The decimal rounded once, straight to 32 bits; a value too small for a
+// float rounds to zero like any other, one too large gives nothing.
+std::optional<float> RoundedToFloat(const DecimalText& decimal) {
+  const char* const first = decimal.text.data();
+  const char* const last = first + decimal.text.size();
+#if defined(__cpp_lib_to_chars)
+  // from_chars reads the same in every locale and knows no platform.
+  float value = 0;
+  const auto [end, ec] = std::from_chars(first, last, value);
+  if (ec == std::errc::result_out_of_range) {
+    // The value rounds to zero or to infinity, and leaves value as it was;
+    // where the decimal lies tells which.
+    if (decimal.order > 0) return std::nullopt;
+    return first[0] == '-' ? -0.0f : 0.0f;
+  }
+  if (ec != std::errc() || end != last) return std::nullopt;
+  return value;
+#else
+  // A standard library without the floating from_chars (Emscripten's libc++
+  // of Debian 12): strtof gives the same results in the "C" locale, which
+  // is where the program always runs, since nothing in it calls setlocale.
+  const std::string terminated(first, last);
+  char* end = nullptr;
+  const float value = std::strtof(terminated.c_str(), &end);
+  if (end != terminated.c_str() + terminated.size() || std::isinf(value)) return std::nullopt;
+  return value;
+#endif
+}
+
+}  // namespace
+
 std::optional<float> ParseNumber(const Cp932String& line) {
   std::string ascii;
   for (std::size_t i = 0; i < line.size();) {
@@ -160,36 +248,9 @@ std::optional<float> ParseNumber(const Cp932String& line) {
   const std::size_t first = ascii.find_first_not_of(' ');
   if (first == std::string::npos) return std::nullopt;
   const std::size_t last = ascii.find_last_not_of(' ');
-  const std::string body = ascii.substr(first, last - first + 1);
-
-  // Check the shape first: strtof alone would also take hexadecimal,
-  // "inf" and "nan", which are not numbers to a student.
-  std::size_t p = 0;
-  if (p < body.size() && (body[p] == '+' || body[p] == '-')) ++p;
-  std::size_t digits = 0;
-  while (p < body.size() && body[p] >= '0' && body[p] <= '9') ++p, ++digits;
-  if (p < body.size() && body[p] == '.') {
-    ++p;
-    while (p < body.size() && body[p] >= '0' && body[p] <= '9') ++p, ++digits;
-  }
-  if (digits == 0) return std::nullopt;
-  if (p < body.size() && (body[p] == 'e' || body[p] == 'E')) {
-    ++p;
-    if (p < body.size() && (body[p] == '+' || body[p] == '-')) ++p;
-    std::size_t exponent_digits = 0;
-    while (p < body.size() && body[p] >= '0' && body[p] <= '9') ++p, ++exponent_digits;
-    if (exponent_digits == 0) return std::nullopt;
-  }
-  if (p != body.size()) return std::nullopt;
-
-  // strtof rounds the decimal once, straight to 32 bits; a value too small
-  // for a float rounds to zero like any other. The C locale keeps the
-  // decimal point a point whatever the desktop's language.
-  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
-  char* end = nullptr;
-  const float value = strtof_l(body.c_str(), &end, c_locale);
-  if (end != body.c_str() + body.size() || std::isinf(value)) return std::nullopt;
-  return value;
+  const std::optional<DecimalText> decimal = ShapeOfDecimal(std::string_view(ascii).substr(first, last - first + 1));
+  if (!decimal) return std::nullopt;
+  return RoundedToFloat(*decimal);
 }
 
 }  // namespace screen

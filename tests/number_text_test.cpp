@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <optional>
+#include <utility>
 
 namespace screen {
 namespace {
@@ -53,6 +56,57 @@ TEST(ParseNumber, RoundsOnceStraightToThirtyTwoBits) {
   EXPECT_EQ(*ParseNumber(Cp932Literal("1.000000059604644775390625")), 1.0f);
   EXPECT_EQ(*ParseNumber(Cp932Literal("1.0000000596046447753906251")), std::nextafter(1.0f, 2.0f));
   const float minus_zero = *ParseNumber(Cp932Literal("-0"));
+  EXPECT_EQ(minus_zero, 0.0f);
+  EXPECT_TRUE(std::signbit(minus_zero));
+}
+
+TEST(ParseNumber, EdgesOfTheFloatRange) {
+  // Where the reader is most likely to differ from a correct single
+  // rounding: the largest float and the midpoint above it, the smallest
+  // normal and subnormal floats and the midpoint below the smallest, values
+  // too small or too large whose order only the digits' places give away,
+  // and exponents far beyond any float. Nothing stands for a line refused.
+  constexpr float kMax = std::numeric_limits<float>::max();
+  constexpr float kMinNormal = std::numeric_limits<float>::min();
+  constexpr float kMinSubnormal = std::numeric_limits<float>::denorm_min();
+  const std::pair<const char*, std::optional<float>> cases[] = {
+      {"340282346638528859811704183484516925440", kMax},
+      {"3.40282356779733661637539395458142568447e38", kMax},          // just below the midpoint
+      {"3.40282356779733661637539395458142568448e38", std::nullopt},  // the midpoint rounds to even: infinity
+      {"3.40282357e38", std::nullopt},
+      {"-3.40282357e38", std::nullopt},
+      {"100000000000000000000000000000000000000000", std::nullopt},
+      {"1.17549435e-38", kMinNormal},
+      {"1.1754942e-38", std::nextafter(kMinNormal, 0.0f)},  // the largest subnormal
+      {"1e-40", 1e-40f},
+      {"1.4e-45", kMinSubnormal},
+      {"7.0064923216240862e-46", kMinSubnormal},  // just above half of it
+      {"7.006492321624085e-46", 0.0f},            // just below half of it
+      {"0.0000000000000000000000000000000000000000000001", 0.0f},
+      {"1e-99999999999999999999", 0.0f},
+      {"1e99999999999999999999", std::nullopt},
+      {"0e99999999999999999999", 0.0f},
+      {"0.000000000000000000000000000000000000000000001e45", 1.0f},
+      {"1000000000000000000000000000000000000000000e-42", 1.0f},
+      {"123456789012345678901234567890e-20", 1234567936.0f},
+      {"16777217", 16777216.0f},  // halfway between two floats: to the even one
+      {"16777219", 16777220.0f},
+      {"+1e-50", 0.0f},
+      // Full-width digits are read as their one-byte forms first.
+      {"１ｅ５", std::nullopt},  // a full-width e is no exponent
+      {"１２３４５６７８９", 123456792.0f},
+      {"－１e-50", -0.0f},
+  };
+  for (const auto& [text, want] : cases) {
+    const std::optional<Cp932String> line = Cp932FromUtf8(text);
+    ASSERT_TRUE(line.has_value()) << text;
+    const std::optional<float> got = ParseNumber(*line);
+    ASSERT_EQ(got.has_value(), want.has_value()) << text;
+    if (!want) continue;
+    EXPECT_EQ(*got, *want) << text;
+    EXPECT_EQ(std::signbit(*got), std::signbit(*want)) << text;
+  }
+  const float minus_zero = *ParseNumber(Cp932Literal("-1e-50"));
   EXPECT_EQ(minus_zero, 0.0f);
   EXPECT_TRUE(std::signbit(minus_zero));
 }

@@ -262,9 +262,8 @@ screen::HostState SdlHost::Service(screen::Wait wait, screen::InputSink& input) 
 }
 
 void SdlHost::ShowFrame(const Bitmap& frame, screen::Rect changed) {
-  changed = changed.Intersected(screen::kScreenRect);
-  shown_.CopyRect(frame, changed);
-  undrawn_ = undrawn_.United(changed);
+  shown_ = &frame;
+  undrawn_ = undrawn_.United(changed.Intersected(screen::kScreenRect));
 }
 
 void SdlHost::TakePicture(const Bitmap& picture, const screen::KeyLog& typed) {
@@ -525,11 +524,21 @@ void SdlHost::Present(Clock::time_point now) {
                            surface_->w, surface_->h};
   if (resized_) {
     DrawBorders(view_, format_, target);
-    DrawScreen(shown_, screen::kScreenRect, view_, format_, target);
+    if (shown_ != nullptr) {
+      DrawScreen(*shown_, screen::kScreenRect, view_, format_, target);
+    } else {
+      DrawBlankScreen(view_, format_, target);
+    }
     if (locked) SDL_UnlockSurface(surface_);
     SDL_UpdateWindowSurface(window_);
   } else {
-    const screen::Rect drawn = DrawScreen(shown_, undrawn_, view_, format_, target);
+    screen::Rect drawn;
+    if (shown_ != nullptr) {
+      drawn = DrawScreen(*shown_, undrawn_, view_, format_, target);
+    } else {
+      DrawBlankScreen(view_, format_, target);
+      drawn = view_.area();
+    }
     if (locked) SDL_UnlockSurface(surface_);
     if (exposed_) {
       SDL_UpdateWindowSurface(window_);

@@ -79,8 +79,8 @@ class SdlHost : public screen::HostPort {
   // Text events while a line input is open, key presses otherwise.
   void SetTextInput(screen::TextInput mode) override;
 
-  // Takes the changed pixels in; they are drawn and shown at the next
-  // present.
+  // Keeps the frame to draw from and notes the changed pixels; they are
+  // drawn and shown at the next present.
   void ShowFrame(const Bitmap& frame, screen::Rect changed) override;
 
   // Starts a short tone and returns at once; silent when there is no sound.
@@ -161,9 +161,11 @@ class SdlHost : public screen::HostPort {
   screen::TextInput text_input_ = screen::TextInput::kOff;
   PictureHandler picture_handler_;
 
-  // The screen as the lesson last handed it over, and the part of it that
-  // is not drawn into the window's pixels yet.
-  Bitmap shown_{screen::kScreenWidth, screen::kScreenHeight};
+  // The core's frame, which stays valid and unchanged between its calls
+  // while the lesson runs (screen/host_port.h); nullptr until the first one
+  // comes, when the screen is all colour 0. And the part of it that is not
+  // drawn into the window's pixels yet.
+  const Bitmap* shown_ = nullptr;
   screen::Rect undrawn_ = screen::kScreenRect;
 
   // The window's pixels as last taken, and how the screen sits in them.

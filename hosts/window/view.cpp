@@ -241,4 +241,8 @@ void DrawBorders(const View& view, const PixelFormat& format, const PixelTarget&
   FillRect(target, {a.right(), a.y, view.width() - a.right(), a.h}, black);
 }
 
+void DrawBlankScreen(const View& view, const PixelFormat& format, const PixelTarget& target) {
+  FillRect(target, view.area(), format.palette[0]);
+}
+
 }  // namespace window

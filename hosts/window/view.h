@@ -78,4 +78,7 @@ screen::Rect DrawScreen(const screen::Bitmap& screen, screen::Rect rect, const V
 // Fills the window pixels around the view's area with black.
 void DrawBorders(const View& view, const PixelFormat& format, const PixelTarget& target);
 
+// Fills the view's area with colour 0: the screen before it shows a frame.
+void DrawBlankScreen(const View& view, const PixelFormat& format, const PixelTarget& target);
+
 }  // namespace window
