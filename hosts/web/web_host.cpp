@@ -2,7 +2,6 @@
 
 #include <emscripten.h>
 
-#include "hosts/web/png_encoder.h"
 #include "io/png_chunks.h"
 #include "io/script_writer.h"
 #include "screen/color.h"
@@ -21,6 +20,9 @@ EM_JS(void, PagePresent, (const uint8_t* rgba, int x, int y, int w, int h),
       { GaikakuPage.present(HEAPU8, rgba, x, y, w, h); });
 EM_JS(void, PageSetTextInput, (int on), { GaikakuPage.setTextInput(on != 0); });
 EM_JS(void, PageBeep, (), { GaikakuPage.beep(); });
+EM_ASYNC_JS(int, PageEncodePicture, (const uint8_t* rgba),
+            { return await GaikakuPage.encodePicture(HEAPU8, rgba); });
+EM_JS(void, PageCopyEncoded, (uint8_t* to), { GaikakuPage.copyEncoded(HEAPU8, to); });
 EM_JS(void, PageSavePicture, (const uint8_t* png, int size),
       { GaikakuPage.savePicture(HEAPU8.slice(png, png + size)); });
 EM_JS(void, PageEnded, (), { GaikakuPage.ended(); });
@@ -46,6 +48,26 @@ constexpr double kSliceMs = 10.0;
 constexpr double kPlaybackKeyMs = 25.0;
 constexpr int kBytesPerPixel = 4;
 
+// An opaque black picture as the canvas takes it.
+std::vector<uint8_t> BlackRgba() {
+  std::vector<uint8_t> rgba(std::size_t(kScreenWidth) * kScreenHeight * kBytesPerPixel, 0);
+  for (std::size_t i = 3; i < rgba.size(); i += kBytesPerPixel) rgba[i] = 0xFF;
+  return rgba;
+}
+
+// Writes the changed part of the frame into an RGBA picture of the screen.
+void ToRgba(const screen::Bitmap& frame, screen::Rect changed, std::vector<uint8_t>& rgba) {
+  for (int y = changed.y; y < changed.bottom(); ++y) {
+    for (int x = changed.x; x < changed.right(); ++x) {
+      const screen::Rgb c = screen::kPalette[frame.At(x, y) & 15];
+      uint8_t* out = &rgba[(std::size_t(y) * kScreenWidth + std::size_t(x)) * kBytesPerPixel];
+      out[0] = c.r;
+      out[1] = c.g;
+      out[2] = c.b;
+    }
+  }
+}
+
 }  // namespace
 
 PageInput DecodePageInput(int32_t packed) {
@@ -69,8 +91,7 @@ PageInput DecodePageInput(int32_t packed) {
   return {InputKind::kKey, {}};
 }
 
-WebHost::WebHost() : rgba_(std::size_t(kScreenWidth) * kScreenHeight * kBytesPerPixel, 0) {
-  for (std::size_t i = 3; i < rgba_.size(); i += kBytesPerPixel) rgba_[i] = 0xFF;
+WebHost::WebHost() : rgba_(BlackRgba()) {
   dirty_ = screen::kScreenRect;
   slice_start_ms_ = emscripten_get_now();
 }
@@ -186,15 +207,7 @@ void WebHost::WaitAfterEnd(const std::function<void()>& save_picture) {
 void WebHost::SetTextInput(screen::TextInput mode) { PageSetTextInput(mode == screen::TextInput::kOn ? 1 : 0); }
 
 void WebHost::ShowFrame(const screen::Bitmap& frame, screen::Rect changed) {
-  for (int y = changed.y; y < changed.bottom(); ++y) {
-    for (int x = changed.x; x < changed.right(); ++x) {
-      const screen::Rgb c = screen::kPalette[frame.At(x, y) & 15];
-      uint8_t* out = &rgba_[(std::size_t(y) * kScreenWidth + std::size_t(x)) * kBytesPerPixel];
-      out[0] = c.r;
-      out[1] = c.g;
-      out[2] = c.b;
-    }
-  }
+  ToRgba(frame, changed, rgba_);
   dirty_ = dirty_.United(changed);
 }
 
@@ -207,7 +220,14 @@ void WebHost::Present() {
 void WebHost::Beep() { PageBeep(); }
 
 void WebHost::TakePicture(const screen::Bitmap& picture, const screen::KeyLog& typed) {
-  std::string png = EncodePng(picture);
+  // The browser's own PNG encoder makes the file, from a canvas of the
+  // picture at its own size.
+  std::vector<uint8_t> rgba = BlackRgba();
+  ToRgba(picture, screen::kScreenRect, rgba);
+  const int size = PageEncodePicture(rgba.data());
+  if (size < 0) return;  // the page has said that it cannot
+  std::string png(std::size_t(size), '\0');
+  PageCopyEncoded(reinterpret_cast<uint8_t*>(png.data()));
   // The picture carries the keys that drew it, so that the page (or the
   // window program) can draw it again. Without them (a log too long to be
   // complete) it is still the picture.
