@@ -5,6 +5,39 @@
 'use strict';
 
 const GaikakuPage = (() => {
+  // The program as the page carries it, a zlib stream in base64 above the
+  // scripts, decoded and inflated by the browser's own code and compiled as
+  // it streams in, started before anything else so that the compiler's
+  // threads work while this script sets up the page. A damaged page fails
+  // in one of these steps (the stream's check sum catches a changed byte)
+  // and says so.
+  function compileProgram() {
+    try {
+      const base64 = document.getElementById('program').textContent.trim();
+      let packed;
+      if (Uint8Array.fromBase64) {
+        packed = Uint8Array.fromBase64(base64);
+      } else {
+        // Without Uint8Array.fromBase64 (Chrome before 140, Firefox before
+        // 133, Safari before 18.2) base64 decodes only into a string.
+        const text = atob(base64);
+        packed = new Uint8Array(text.length);
+        for (let i = 0; i < text.length; i++) packed[i] = text.charCodeAt(i);
+      }
+      // Written in one piece: the stream's cost is a step per chunk.
+      const inflater = new DecompressionStream('deflate');
+      const writer = inflater.writable.getWriter();
+      writer.write(packed).catch(() => {});
+      writer.close().catch(() => {});
+      const wasm = new Response(inflater.readable, { headers: { 'Content-Type': 'application/wasm' } });
+      return WebAssembly.compileStreaming(wasm);
+    } catch (e) {
+      return Promise.reject(e);
+    }
+  }
+  const program = compileProgram();
+  program.catch(() => gaikakuBroken());
+
   // The program's own constants, written into the page from its C++ at
   // build time (page_constants.js).
   const kWidth = GaikakuConstants.screenWidth;
@@ -454,28 +487,6 @@ const GaikakuPage = (() => {
     layout();
   }
 
-  // The program as the page carries it, a zlib stream in base64 after the
-  // scripts, inflated by the browser as it is compiled. A page cut short or
-  // damaged fails here, in the stream or the compiler, and says so.
-  async function instantiate(imports) {
-    try {
-      if (document.readyState === 'loading') {
-        await new Promise((resolve) => document.addEventListener('DOMContentLoaded', resolve));
-      }
-      const element = document.getElementById('program');
-      if (!element) throw new Error('the page ends before its program');
-      const text = atob(element.textContent.trim());
-      const packed = new Uint8Array(text.length);
-      for (let i = 0; i < text.length; i++) packed[i] = text.charCodeAt(i);
-      const stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream('deflate'));
-      const program = new Response(stream, { headers: { 'Content-Type': 'application/wasm' } });
-      return (await WebAssembly.instantiateStreaming(program, imports)).instance;
-    } catch (e) {
-      gaikakuBroken(e);
-      throw e;
-    }
-  }
-
   // ---- wiring ----
   document.addEventListener('keydown', onKeyDown);
   field.addEventListener('compositionstart', () => {
@@ -533,14 +544,15 @@ const GaikakuPage = (() => {
 
   return {
     stats, nextInput, waitForInput, yieldSlice, present, setTextInput, beep, savePicture, ended, fault,
-    instantiate, encodePicture, copyEncoded, layout, started, playing, refusedPicture, openedSize, copyOpened,
+    program, encodePicture, copyEncoded, layout, started, playing, refusedPicture, openedSize, copyOpened,
   };
 })();
 
 var Module = {
   // The program is compiled from the page itself, never fetched.
   instantiateWasm: (imports, receive) => {
-    GaikakuPage.instantiate(imports).then((instance) => receive(instance), () => {});
+    GaikakuPage.program.then((compiled) => WebAssembly.instantiate(compiled, imports))
+      .then((instance) => receive(instance), () => gaikakuBroken());
     return {};
   },
   print: (text) => console.log(text),

@@ -354,17 +354,21 @@ describe('a damaged page', () => {
   const programStart = html.indexOf('<script id="program"');
   const programEnd = html.indexOf('</script>', programStart);
   const middle = Math.floor((programStart + programEnd) / 2);
+  const programText = html.indexOf('>', programStart) + 1;
+  // A whole number of base64 groups, so that the stream itself is cut.
+  const halfProgram = programText + Math.floor((programEnd - programText) / 8) * 4;
   const scriptMiddle = html.indexOf('function layout()');
   const changedAt = (text, at) => text.slice(0, at) + (text[at] === 'A' ? 'B' : 'A') + text.slice(at + 1);
   const damaged = [
     ['cut in the middle of its program', html.slice(0, middle)],
     ['cut just before the end of its program', html.slice(0, programEnd - 8)],
+    ['whose program stream is cut short, its scripts whole', html.slice(0, halfProgram) + html.slice(programEnd)],
     ['one character of its program changed', changedAt(html, middle)],
     ['a character that is no base64 in its program', `${html.slice(0, middle)}*${html.slice(middle + 1)}`],
     ['cut in its script', html.slice(0, scriptMiddle)],
   ];
   for (const [what, text] of damaged) {
-    test(`a page ${what} says that it is damaged`, async () => {
+    test(`a page ${what}: it says that it is damaged`, async () => {
       const dir = mkdtempSync(join(tmpdir(), 'gaikaku-damaged-'));
       const path = join(dir, 'gaikaku.html');
       writeFileSync(path, text, 'latin1');
