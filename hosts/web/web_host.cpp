@@ -46,25 +46,22 @@ constexpr double kSliceMs = 10.0;
 // The pace at which an opened picture's keys are typed: quick, and still a
 // figure that can be seen growing.
 constexpr double kPlaybackKeyMs = 25.0;
-constexpr int kBytesPerPixel = 4;
+// A pixel as the canvas takes it, red in the lowest byte and alpha in the
+// highest (WebAssembly is little-endian), always opaque.
+uint32_t CanvasPixel(screen::Rgb c) { return 0xFF000000u | uint32_t(c.b) << 16 | uint32_t(c.g) << 8 | c.r; }
 
-// An opaque black picture as the canvas takes it.
-std::vector<uint8_t> BlackRgba() {
-  std::vector<uint8_t> rgba(std::size_t(kScreenWidth) * kScreenHeight * kBytesPerPixel, 0);
-  for (std::size_t i = 3; i < rgba.size(); i += kBytesPerPixel) rgba[i] = 0xFF;
-  return rgba;
+// An opaque black picture as the canvas takes it. Filled a word a pixel in
+// one pass: a zeroed buffer would be cleared byte by byte first, which the
+// browser runs as its slowest code while the page starts.
+std::vector<uint32_t> BlackPicture() {
+  return std::vector<uint32_t>(std::size_t(kScreenWidth) * kScreenHeight, CanvasPixel({0, 0, 0}));
 }
 
-// Writes the changed part of the frame into an RGBA picture of the screen.
-void ToRgba(const screen::Bitmap& frame, screen::Rect changed, std::vector<uint8_t>& rgba) {
+// Writes the changed part of the frame into a canvas picture of the screen.
+void ToCanvasPixels(const screen::Bitmap& frame, screen::Rect changed, std::vector<uint32_t>& pixels) {
   for (int y = changed.y; y < changed.bottom(); ++y) {
-    for (int x = changed.x; x < changed.right(); ++x) {
-      const screen::Rgb c = screen::kPalette[frame.At(x, y) & 15];
-      uint8_t* out = &rgba[(std::size_t(y) * kScreenWidth + std::size_t(x)) * kBytesPerPixel];
-      out[0] = c.r;
-      out[1] = c.g;
-      out[2] = c.b;
-    }
+    uint32_t* row = &pixels[std::size_t(y) * kScreenWidth];
+    for (int x = changed.x; x < changed.right(); ++x) row[x] = CanvasPixel(screen::kPalette[frame.At(x, y) & 15]);
   }
 }
 
@@ -91,7 +88,7 @@ PageInput DecodePageInput(int32_t packed) {
   return {InputKind::kKey, {}};
 }
 
-WebHost::WebHost() : rgba_(BlackRgba()) {
+WebHost::WebHost() : pixels_(BlackPicture()) {
   dirty_ = screen::kScreenRect;
   slice_start_ms_ = emscripten_get_now();
 }
@@ -207,13 +204,13 @@ void WebHost::WaitAfterEnd(const std::function<void()>& save_picture) {
 void WebHost::SetTextInput(screen::TextInput mode) { PageSetTextInput(mode == screen::TextInput::kOn ? 1 : 0); }
 
 void WebHost::ShowFrame(const screen::Bitmap& frame, screen::Rect changed) {
-  ToRgba(frame, changed, rgba_);
+  ToCanvasPixels(frame, changed, pixels_);
   dirty_ = dirty_.United(changed);
 }
 
 void WebHost::Present() {
   if (dirty_.empty()) return;
-  PagePresent(rgba_.data(), dirty_.x, dirty_.y, dirty_.w, dirty_.h);
+  PagePresent(reinterpret_cast<const uint8_t*>(pixels_.data()), dirty_.x, dirty_.y, dirty_.w, dirty_.h);
   dirty_ = {};
 }
 
@@ -222,9 +219,9 @@ void WebHost::Beep() { PageBeep(); }
 void WebHost::TakePicture(const screen::Bitmap& picture, const screen::KeyLog& typed) {
   // The browser's own PNG encoder makes the file, from a canvas of the
   // picture at its own size.
-  std::vector<uint8_t> rgba = BlackRgba();
-  ToRgba(picture, screen::kScreenRect, rgba);
-  const int size = PageEncodePicture(rgba.data());
+  std::vector<uint32_t> pixels = BlackPicture();
+  ToCanvasPixels(picture, screen::kScreenRect, pixels);
+  const int size = PageEncodePicture(reinterpret_cast<const uint8_t*>(pixels.data()));
   if (size < 0) return;  // the page has said that it cannot
   std::string png(std::size_t(size), '\0');
   PageCopyEncoded(reinterpret_cast<uint8_t*>(png.data()));

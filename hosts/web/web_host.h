@@ -103,9 +103,9 @@ class WebHost : public screen::HostPort {
   // Draws the changed part of the picture into the canvas.
   void Present();
 
-  std::vector<uint8_t> rgba_;  // the frame as the canvas takes it
-  screen::Rect dirty_;         // what changed since the last present
-  double slice_start_ms_ = 0;  // when the program last got the processor back
+  std::vector<uint32_t> pixels_;  // the frame as the canvas takes it, RGBA
+  screen::Rect dirty_;            // what changed since the last present
+  double slice_start_ms_ = 0;     // when the program last got the processor back
   Mode mode_ = Mode::kLive;
   std::optional<io::KeyScript> playback_;  // the keys of the opened picture
   bool restart_ = false;                   // a picture was opened: the lesson starts again
