@@ -65,8 +65,8 @@ class WebHost : public screen::HostPort {
   // Sounds the tone through Web Audio; never waits.
   void Beep() override;
 
-  // Encodes the picture as a PNG carrying the keys that drew it, and has the
-  // page download it.
+  // Has the browser encode the picture as a PNG, adds the keys that drew it,
+  // and has the page download it.
   void TakePicture(const screen::Bitmap& picture, const screen::KeyLog& typed) override;
 
   // Tells the page that a run of the lesson starts.
