@@ -98,8 +98,9 @@ const GaikakuPage = (() => {
     if (w) w();
   };
 
+  // A page found damaged stays so, whatever of it still runs.
   function setState(state) {
-    body.dataset.state = state;
+    if (body.dataset.state !== 'broken') body.dataset.state = state;
   }
 
   // Queues an input; after the end of the program only pictures count.

@@ -358,6 +358,7 @@ describe('a damaged page', () => {
   // A whole number of base64 groups, so that the stream itself is cut.
   const halfProgram = programText + Math.floor((programEnd - programText) / 8) * 4;
   const scriptMiddle = html.indexOf('function layout()');
+  const loaderMiddle = html.indexOf('function createWasm()');
   const changedAt = (text, at) => text.slice(0, at) + (text[at] === 'A' ? 'B' : 'A') + text.slice(at + 1);
   const damaged = [
     ['cut in the middle of its program', html.slice(0, middle)],
@@ -366,6 +367,8 @@ describe('a damaged page', () => {
     ['one character of its program changed', changedAt(html, middle)],
     ['a character that is no base64 in its program', `${html.slice(0, middle)}*${html.slice(middle + 1)}`],
     ['cut in its script', html.slice(0, scriptMiddle)],
+    ['cut in the loader of its program', html.slice(0, loaderMiddle)],
+    ['cut at its very end', html.slice(0, html.lastIndexOf('<div id="end"'))],
   ];
   for (const [what, text] of damaged) {
     test(`a page ${what}: it says that it is damaged`, async () => {
