@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the browser page, build-web/gaikaku.html, with Debian's Emscripten.
 # Two builds: one for this machine (build-webnative), for the font generator
-# that the page's build runs and for the replay its tests compare with, then
+# that the page's build runs and for the replay and the float digits its
+# tests compare with, then
 # the WebAssembly one (build-web) with emcmake.
 set -eu
 cd "$(dirname "$0")/.."
@@ -30,10 +31,11 @@ for tool in emcmake em++ node; do
 done
 
 cmake -S . -B "$NATIVE_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAIKAKU_WINDOW=OFF >/dev/null
-cmake --build "$NATIVE_DIR" -j "$JOBS" --target gen_cp932_font gaikaku-replay
+cmake --build "$NATIVE_DIR" -j "$JOBS" --target gen_cp932_font gaikaku-replay gaikaku-float-table
 
 emcmake cmake -S . -B "$WEB_DIR" -DCMAKE_BUILD_TYPE=Release -DGAIKAKU_WEB=ON -DGAIKAKU_WINDOW=OFF \
   -DGAIKAKU_TESTS=OFF -DGAIKAKU_FONT_GENERATOR="$PWD/$NATIVE_DIR/gen_cp932_font" \
-  -DGAIKAKU_NATIVE_REPLAY="$PWD/$NATIVE_DIR/gaikaku-replay" >/dev/null
+  -DGAIKAKU_NATIVE_REPLAY="$PWD/$NATIVE_DIR/gaikaku-replay" \
+  -DGAIKAKU_NATIVE_FLOAT_TABLE="$PWD/$NATIVE_DIR/gaikaku-float-table" >/dev/null
 cmake --build "$WEB_DIR" -j "$JOBS"
 echo "build-web: $WEB_DIR/gaikaku.html"

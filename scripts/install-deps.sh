@@ -14,6 +14,7 @@ libsdl2-dev
 libpng-dev
 unifont
 libgtest-dev
+googletest
 libbenchmark-dev
 clang
 libclang-rt-dev

@@ -1,12 +1,14 @@
 // Packs the page into one HTML file: the template with the page's scripts,
-// Emscripten's loader and the program's WebAssembly, deflated and in base64,
+// Emscripten's loader and the program's WebAssembly, as a zlib stream (which
+// the browser's DecompressionStream inflates, its check sum catching damage)
+// in base64,
 // written in place of its markers. The file is written beside the target and
 // renamed over it, so a failed build never leaves half a page.
 //
 //   node pack_page.mjs --template page.html --script a.js ... --loader x.js --wasm x.wasm --out page.html
 
 import { readFileSync, renameSync, writeFileSync } from 'node:fs';
-import { deflateRawSync, constants } from 'node:zlib';
+import { deflateSync, constants } from 'node:zlib';
 
 function parseArguments(argv) {
   const options = { scripts: [] };
@@ -38,11 +40,10 @@ function fill(page, marker, text) {
 
 const options = parseArguments(process.argv.slice(2));
 const wasm = readFileSync(options.wasm);
-const packed = deflateRawSync(wasm, { level: constants.Z_BEST_COMPRESSION, memLevel: 9 });
+const packed = deflateSync(wasm, { level: constants.Z_BEST_COMPRESSION, memLevel: 9 });
 let page = readFileSync(options.template, 'utf8');
 page = fill(page, '/*@PAGE_SCRIPTS@*/', options.scripts.map((p) => scriptText(readFileSync(p, 'utf8'), p)).join('\n'));
 page = fill(page, '/*@LOADER@*/', scriptText(readFileSync(options.loader, 'utf8'), options.loader));
-page = fill(page, '@PROGRAM_SIZE@', String(wasm.length));
 page = fill(page, '@PROGRAM@', packed.toString('base64'));
 const temporary = `${options.out}.tmp`;
 writeFileSync(temporary, page);

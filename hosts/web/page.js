@@ -5,16 +5,51 @@
 'use strict';
 
 const GaikakuPage = (() => {
-  const kWidth = 640;
-  const kHeight = 400;
+  // The program as the page carries it, a zlib stream in base64 above the
+  // scripts, decoded and inflated by the browser's own code and compiled as
+  // it streams in, started before anything else so that the compiler's
+  // threads work while this script sets up the page. A damaged page fails
+  // in one of these steps (the stream's check sum catches a changed byte)
+  // and says so.
+  function compileProgram() {
+    try {
+      const base64 = document.getElementById('program').textContent.trim();
+      let packed;
+      if (Uint8Array.fromBase64) {
+        packed = Uint8Array.fromBase64(base64);
+      } else {
+        // Without Uint8Array.fromBase64 (Chrome before 140, Firefox before
+        // 133, Safari before 18.2) base64 decodes only into a string.
+        const text = atob(base64);
+        packed = new Uint8Array(text.length);
+        for (let i = 0; i < text.length; i++) packed[i] = text.charCodeAt(i);
+      }
+      // Written in one piece: the stream's cost is a step per chunk.
+      const inflater = new DecompressionStream('deflate');
+      const writer = inflater.writable.getWriter();
+      writer.write(packed).catch(() => {});
+      writer.close().catch(() => {});
+      const wasm = new Response(inflater.readable, { headers: { 'Content-Type': 'application/wasm' } });
+      return WebAssembly.compileStreaming(wasm);
+    } catch (e) {
+      return Promise.reject(e);
+    }
+  }
+  const program = compileProgram();
+  program.catch(() => gaikakuBroken());
+
+  // The program's own constants, written into the page from its C++ at
+  // build time (page_constants.js).
+  const kWidth = GaikakuConstants.screenWidth;
+  const kHeight = GaikakuConstants.screenHeight;
   // How a queued input is packed into one number (see web_host.h).
-  const kKindShift = 24;
-  const kKindKey = 0;
-  const kKindText = 1;
-  const kKindPicture = 2;
-  const kKindOpen = 3;
-  // The one-byte key codes of the lesson.
-  const kKeys = { bs: 8, tab: 9, enter: 13, esc: 27, right: 28, left: 29, up: 30, down: 31 };
+  const kKindShift = GaikakuConstants.inputKindShift;
+  const kKindKey = GaikakuConstants.inputKinds.key;
+  const kKindText = GaikakuConstants.inputKinds.text;
+  const kKindPicture = GaikakuConstants.inputKinds.picture;
+  const kKindOpen = GaikakuConstants.inputKinds.open;
+  // The one-byte key codes of the lesson, by their words in key scripts.
+  const kKeys = GaikakuConstants.keys;
   const kControlKeys = {
     ArrowUp: kKeys.up, ArrowDown: kKeys.down, ArrowLeft: kKeys.left, ArrowRight: kKeys.right,
     Enter: kKeys.enter, Backspace: kKeys.bs, Escape: kKeys.esc, Tab: kKeys.tab,
@@ -28,14 +63,10 @@ const GaikakuPage = (() => {
   // so that an input method shows its candidates there.
   const kFieldColumn = 36;
   const kFieldRow = 1;
-  const kCellWidth = 8;
-  const kCellHeight = 16;
-  // The beep of the window program: 0.15 s of 2 kHz at 0.2, with raised
-  // cosine edges of 5 ms.
-  const kBeepSeconds = 0.15;
-  const kBeepHz = 2000;
-  const kBeepEdgeSeconds = 0.005;
-  const kBeepAmplitude = 0.2;
+  const kCellWidth = GaikakuConstants.cellWidth;
+  const kCellHeight = GaikakuConstants.cellHeight;
+  // The beep every host of the program sounds.
+  const kBeep = GaikakuConstants.beep;
 
   const body = document.body;
   const canvas = document.getElementById('screen');
@@ -67,8 +98,9 @@ const GaikakuPage = (() => {
     if (w) w();
   };
 
+  // A page found damaged stays so, whatever of it still runs.
   function setState(state) {
-    body.dataset.state = state;
+    if (body.dataset.state !== 'broken') body.dataset.state = state;
   }
 
   // Queues an input; after the end of the program only pictures count.
@@ -116,14 +148,14 @@ const GaikakuPage = (() => {
   }
 
   function makeBeep(rate) {
-    const count = Math.trunc(rate * kBeepSeconds);
-    const edge = rate * kBeepEdgeSeconds;
+    const count = Math.trunc(rate * kBeep.seconds);
+    const edge = rate * kBeep.edgeSeconds;
     const buffer = audio.createBuffer(1, count, rate);
     const samples = buffer.getChannelData(0);
     for (let i = 0; i < count; i++) {
       const fromEdge = Math.min(i, count - 1 - i);
       const envelope = fromEdge >= edge ? 1 : 0.5 - 0.5 * Math.cos(Math.PI * fromEdge / edge);
-      samples[i] = kBeepAmplitude * envelope * Math.sin(2 * Math.PI * kBeepHz * i / rate);
+      samples[i] = kBeep.amplitude * envelope * Math.sin(2 * Math.PI * kBeep.hz * i / rate);
     }
     return buffer;
   }
@@ -150,7 +182,10 @@ const GaikakuPage = (() => {
     const frame = new ImageData(new Uint8ClampedArray(heap.buffer, address, kWidth * kHeight * 4), kWidth, kHeight);
     context.putImageData(frame, 0, 0, x, y, w, h);
     stats.presents++;
-    if (stats.firstFrameMs === null) stats.firstFrameMs = performance.now();
+    // The first frame counts from the first animation frame that shows it.
+    if (stats.presents === 1) requestAnimationFrame(() => {
+      stats.firstFrameMs = performance.now();
+    });
   }
 
   // The largest whole number of device pixels for every pixel of the screen
@@ -291,6 +326,33 @@ const GaikakuPage = (() => {
       `${two(when.getHours())}${two(when.getMinutes())}${two(when.getSeconds())}.png`;
   }
 
+  // The picture the program hands over, encoded by the browser's own PNG
+  // encoder from a canvas of its own size; the bytes wait here until the
+  // program takes them (and adds the keys that drew it).
+  let encoded = null;
+  async function encodePicture(heap, address) {
+    try {
+      const picture = document.createElement('canvas');
+      picture.width = kWidth;
+      picture.height = kHeight;
+      const rgba = new Uint8ClampedArray(heap.buffer, address, kWidth * kHeight * 4);
+      picture.getContext('2d').putImageData(new ImageData(rgba, kWidth, kHeight), 0, 0);
+      const blob = await new Promise((resolve) => picture.toBlob(resolve, 'image/png'));
+      if (!blob) throw new Error('no PNG from the canvas');
+      encoded = new Uint8Array(await blob.arrayBuffer());
+      return encoded.length;
+    } catch (e) {
+      showMessage('画像を保存できませんでした。');
+      layout();
+      return -1;
+    }
+  }
+
+  function copyEncoded(heap, address) {
+    heap.set(encoded, address);
+    encoded = null;
+  }
+
   function savePicture(png) {
     const url = URL.createObjectURL(new Blob([png], { type: 'image/png' }));
     const link = document.createElement('a');
@@ -426,15 +488,6 @@ const GaikakuPage = (() => {
     layout();
   }
 
-  // The program as the page carries it: deflated, in base64.
-  function loadProgram() {
-    const element = document.getElementById('program');
-    const text = atob(element.textContent.trim());
-    const packed = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; i++) packed[i] = text.charCodeAt(i);
-    return gaikakuInflateRaw(packed, Number(element.dataset.size));
-  }
-
   // ---- wiring ----
   document.addEventListener('keydown', onKeyDown);
   field.addEventListener('compositionstart', () => {
@@ -492,12 +545,17 @@ const GaikakuPage = (() => {
 
   return {
     stats, nextInput, waitForInput, yieldSlice, present, setTextInput, beep, savePicture, ended, fault,
-    loadProgram, layout, started, playing, refusedPicture, openedSize, copyOpened,
+    program, encodePicture, copyEncoded, layout, started, playing, refusedPicture, openedSize, copyOpened,
   };
 })();
 
 var Module = {
-  wasmBinary: GaikakuPage.loadProgram(),
+  // The program is compiled from the page itself, never fetched.
+  instantiateWasm: (imports, receive) => {
+    GaikakuPage.program.then((compiled) => WebAssembly.instantiate(compiled, imports))
+      .then((instance) => receive(instance), () => gaikakuBroken());
+    return {};
+  },
   print: (text) => console.log(text),
   printErr: (text) => console.warn(text),
   onAbort: (what) => GaikakuPage.fault(String(what)),

@@ -2,7 +2,6 @@
 
 #include <emscripten.h>
 
-#include "hosts/web/png_encoder.h"
 #include "io/keys_file.h"
 #include "io/png_chunks.h"
 #include "io/script_writer.h"
@@ -23,6 +22,9 @@ EM_JS(void, PagePresent, (const uint8_t* rgba, int x, int y, int w, int h),
       { GaikakuPage.present(HEAPU8, rgba, x, y, w, h); });
 EM_JS(void, PageSetTextInput, (int on), { GaikakuPage.setTextInput(on != 0); });
 EM_JS(void, PageBeep, (), { GaikakuPage.beep(); });
+EM_ASYNC_JS(int, PageEncodePicture, (const uint8_t* rgba),
+            { return await GaikakuPage.encodePicture(HEAPU8, rgba); });
+EM_JS(void, PageCopyEncoded, (uint8_t* to), { GaikakuPage.copyEncoded(HEAPU8, to); });
 EM_JS(void, PageSavePicture, (const uint8_t* png, int size),
       { GaikakuPage.savePicture(HEAPU8.slice(png, png + size)); });
 EM_JS(void, PageEnded, (), { GaikakuPage.ended(); });
@@ -43,7 +45,24 @@ using screen::kScreenWidth;
 // How long a busy lesson runs before the browser gets its turn to draw and
 // to deliver events; well within one display frame.
 constexpr double kSliceMs = 10.0;
-constexpr int kBytesPerPixel = 4;
+// A pixel as the canvas takes it, red in the lowest byte and alpha in the
+// highest (WebAssembly is little-endian), always opaque.
+uint32_t CanvasPixel(screen::Rgb c) { return 0xFF000000u | uint32_t(c.b) << 16 | uint32_t(c.g) << 8 | c.r; }
+
+// An opaque black picture as the canvas takes it. Filled a word a pixel in
+// one pass: a zeroed buffer would be cleared byte by byte first, which the
+// browser runs as its slowest code while the page starts.
+std::vector<uint32_t> BlackPicture() {
+  return std::vector<uint32_t>(std::size_t(kScreenWidth) * kScreenHeight, CanvasPixel({0, 0, 0}));
+}
+
+// Writes the changed part of the frame into a canvas picture of the screen.
+void ToCanvasPixels(const screen::Bitmap& frame, screen::Rect changed, std::vector<uint32_t>& pixels) {
+  for (int y = changed.y; y < changed.bottom(); ++y) {
+    uint32_t* row = &pixels[std::size_t(y) * kScreenWidth];
+    for (int x = changed.x; x < changed.right(); ++x) row[x] = CanvasPixel(screen::kPalette[frame.At(x, y) & 15]);
+  }
+}
 
 }  // namespace
 
@@ -68,8 +87,7 @@ PageInput DecodePageInput(int32_t packed) {
   return {InputKind::kKey, {}};
 }
 
-WebHost::WebHost() : rgba_(std::size_t(kScreenWidth) * kScreenHeight * kBytesPerPixel, 0) {
-  for (std::size_t i = 3; i < rgba_.size(); i += kBytesPerPixel) rgba_[i] = 0xFF;
+WebHost::WebHost() : pixels_(BlackPicture()) {
   dirty_ = screen::kScreenRect;
   slice_start_ms_ = emscripten_get_now();
 }
@@ -192,28 +210,27 @@ void WebHost::SetTextInput(screen::TextInput mode) {
 }
 
 void WebHost::ShowFrame(const screen::Bitmap& frame, screen::Rect changed) {
-  for (int y = changed.y; y < changed.bottom(); ++y) {
-    for (int x = changed.x; x < changed.right(); ++x) {
-      const screen::Rgb c = screen::kPalette[frame.At(x, y) & 15];
-      uint8_t* out = &rgba_[(std::size_t(y) * kScreenWidth + std::size_t(x)) * kBytesPerPixel];
-      out[0] = c.r;
-      out[1] = c.g;
-      out[2] = c.b;
-    }
-  }
+  ToCanvasPixels(frame, changed, pixels_);
   dirty_ = dirty_.United(changed);
 }
 
 void WebHost::Present() {
   if (dirty_.empty()) return;
-  PagePresent(rgba_.data(), dirty_.x, dirty_.y, dirty_.w, dirty_.h);
+  PagePresent(reinterpret_cast<const uint8_t*>(pixels_.data()), dirty_.x, dirty_.y, dirty_.w, dirty_.h);
   dirty_ = {};
 }
 
 void WebHost::Beep() { PageBeep(); }
 
 void WebHost::TakePicture(const screen::Bitmap& picture, const screen::KeyLog& typed) {
-  std::string png = EncodePng(picture);
+  // The browser's own PNG encoder makes the file, from a canvas of the
+  // picture at its own size.
+  std::vector<uint32_t> pixels = BlackPicture();
+  ToCanvasPixels(picture, screen::kScreenRect, pixels);
+  const int size = PageEncodePicture(reinterpret_cast<const uint8_t*>(pixels.data()));
+  if (size < 0) return;  // the page has said that it cannot
+  std::string png(std::size_t(size), '\0');
+  PageCopyEncoded(reinterpret_cast<uint8_t*>(png.data()));
   // The picture carries the keys that drew it, so that the page (or the
   // window program) can draw it again. Without them (a log too long to be
   // complete) it is still the picture.

@@ -65,8 +65,8 @@ class WebHost : public screen::HostPort {
   // Sounds the tone through Web Audio; never waits.
   void Beep() override;
 
-  // Encodes the picture as a PNG carrying the keys that drew it, and has the
-  // page download it.
+  // Has the browser encode the picture as a PNG, adds the keys that drew it,
+  // and has the page download it.
   void TakePicture(const screen::Bitmap& picture, const screen::KeyLog& typed) override;
 
   // Tells the page that a run of the lesson starts.
@@ -103,9 +103,9 @@ class WebHost : public screen::HostPort {
   // Draws the changed part of the picture into the canvas.
   void Present();
 
-  std::vector<uint8_t> rgba_;  // the frame as the canvas takes it
-  screen::Rect dirty_;         // what changed since the last present
-  double slice_start_ms_ = 0;  // when the program last got the processor back
+  std::vector<uint32_t> pixels_;  // the frame as the canvas takes it, RGBA
+  screen::Rect dirty_;            // what changed since the last present
+  double slice_start_ms_ = 0;     // when the program last got the processor back
   Mode mode_ = Mode::kLive;
   std::optional<io::KeyScript> playback_;                   // the keys of the opened picture
   bool restart_ = false;                                    // a picture was opened: the lesson starts again

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "screen/beep_tone.h"
+
 namespace window {
 
 namespace {
@@ -14,11 +16,8 @@ namespace {
 constexpr int kAudioRate = 48000;
 // Samples the device plays at a time: about 21 ms.
 constexpr int kDeviceSamples = 1024;
-constexpr double kBeepHz = 2000.0;
-constexpr double kBeepSeconds = 0.15;
-// Raised-cosine edges keep the tone from clicking on and off.
-constexpr double kBeepEdgeSeconds = 0.005;
-constexpr double kBeepAmplitude = 0.2 * 32767.0;
+// The largest sample of the device's signed 16-bit format.
+constexpr double kFullScale = 32767.0;
 // Silence after the tone, longer than what a device still holds when its
 // queue runs dry, so that closing it cuts off nothing that can be heard.
 constexpr int kTrailingSilenceSamples = 4 * kDeviceSamples;
@@ -27,14 +26,15 @@ constexpr int kTrailingSilenceSamples = 4 * kDeviceSamples;
 constexpr std::chrono::milliseconds kDrainMargin{10};
 
 std::vector<int16_t> MakeTone() {
-  const int count = int(kAudioRate * kBeepSeconds);
-  const double edge = kAudioRate * kBeepEdgeSeconds;
+  const int count = int(kAudioRate * screen::kBeepSeconds);
+  const double edge = kAudioRate * screen::kBeepEdgeSeconds;
+  const double amplitude = screen::kBeepAmplitude * kFullScale;
   std::vector<int16_t> samples(std::size_t(count + kTrailingSilenceSamples), 0);
   for (int i = 0; i < count; ++i) {
     const double from_edge = std::min(i, count - 1 - i);
     const double envelope = from_edge >= edge ? 1.0 : 0.5 - 0.5 * std::cos(std::numbers::pi * from_edge / edge);
-    const double phase = 2.0 * std::numbers::pi * kBeepHz * i / kAudioRate;
-    samples[std::size_t(i)] = int16_t(std::lround(kBeepAmplitude * envelope * std::sin(phase)));
+    const double phase = 2.0 * std::numbers::pi * screen::kBeepHz * i / kAudioRate;
+    samples[std::size_t(i)] = int16_t(std::lround(amplitude * envelope * std::sin(phase)));
   }
   return samples;
 }

@@ -26,13 +26,14 @@ const kib = (bytes) => `${(bytes / 1024).toFixed(1)} KiB`;
 const dir = mkdtempSync(join(tmpdir(), 'gaikaku-measure-'));
 
 // The reference page: a canvas of the same size filled black once, from
-// disk, with the time of that frame.
+// disk, with the time of the first animation frame that shows it, as the
+// page takes the time of its own first frame.
 const minimalPath = join(dir, 'minimal.html');
 writeFileSync(minimalPath, `<!DOCTYPE html><html><body style="margin:0;background:#000">
 <canvas id="c" width="640" height="400"></canvas><script>
 const c = document.getElementById('c').getContext('2d');
 c.fillStyle = '#000'; c.fillRect(0, 0, 640, 400);
-window.firstFrameMs = performance.now();
+requestAnimationFrame(() => { window.firstFrameMs = performance.now(); });
 </script></body></html>`);
 
 const html = readFileSync(process.env.GAIKAKU_PAGE);
@@ -48,8 +49,9 @@ row('gaikaku.html, gzip -9', kib(gzipped), `at most ${kib(kGzipLimit)}`, gzipped
 
 const browser = await launchBrowser();
 try {
-  // First frame: performance.now() at the first frame drawn, which counts
-  // from the start of the navigation, the file read from disk included.
+  // First frame: performance.now() in the first animation frame after the
+  // canvas holds the first frame, which counts from the start of the
+  // navigation, the file read from disk included.
   const page = [];
   const minimal = [];
   for (let run = 0; run < kRuns; run++) {

@@ -6,6 +6,7 @@ import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { deflateSync } from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
 
@@ -347,3 +348,47 @@ function crc32(bytes) {
   }
   return (crc ^ 0xffffffff) >>> 0;
 }
+
+describe('a damaged page', () => {
+  // The page as a teacher might receive it after a broken download or a bad
+  // copy: each must end in the short message, never in a black screen that
+  // waits for ever.
+  const html = readFileSync(process.env.GAIKAKU_PAGE, 'latin1');
+  const programStart = html.indexOf('<script id="program"');
+  const programEnd = html.indexOf('</script>', programStart);
+  const middle = Math.floor((programStart + programEnd) / 2);
+  const programText = html.indexOf('>', programStart) + 1;
+  // A whole number of base64 groups, so that the stream itself is cut.
+  const halfProgram = programText + Math.floor((programEnd - programText) / 8) * 4;
+  const scriptMiddle = html.indexOf('function layout()');
+  const loaderMiddle = html.indexOf('function createWasm()');
+  const changedAt = (text, at) => text.slice(0, at) + (text[at] === 'A' ? 'B' : 'A') + text.slice(at + 1);
+  const damaged = [
+    ['cut in the middle of its program', html.slice(0, middle)],
+    ['cut just before the end of its program', html.slice(0, programEnd - 8)],
+    ['whose program stream is cut short, its scripts whole', html.slice(0, halfProgram) + html.slice(programEnd)],
+    ['one character of its program changed', changedAt(html, middle)],
+    ['a character that is no base64 in its program', `${html.slice(0, middle)}*${html.slice(middle + 1)}`],
+    ['cut in its script', html.slice(0, scriptMiddle)],
+    ['cut in the loader of its program', html.slice(0, loaderMiddle)],
+    ['cut at its very end', html.slice(0, html.lastIndexOf('<div id="end"'))],
+  ];
+  for (const [what, text] of damaged) {
+    test(`a page ${what}: it says that it is damaged`, async () => {
+      const dir = mkdtempSync(join(tmpdir(), 'gaikaku-damaged-'));
+      const path = join(dir, 'gaikaku.html');
+      writeFileSync(path, text, 'latin1');
+      const context = await browser.newContext();
+      try {
+        const page = await context.newPage();
+        await page.goto(pathToFileURL(path).href);
+        await page.waitForFunction(() => document.body.dataset.state === 'broken');
+        assert.equal(await page.locator('#broken').textContent(),
+          'このファイルはこわれています。もう一度ダウンロードしてください。');
+        assert.equal(await page.locator('#screen').isVisible(), false, 'no black screen');
+      } finally {
+        await context.close();
+      }
+    });
+  }
+});
