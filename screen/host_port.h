@@ -81,7 +81,9 @@ class HostPort {
 
   // A new frame: the whole screen as palette indices, of which only the
   // pixels inside changed differ from the frame shown before. Called just
-  // before Service, and only when a pixel changed.
+  // before Service, and only when a pixel changed; once more when the
+  // program ends, with the screen it ended on, which the host shows before
+  // it goes.
   virtual void ShowFrame(const Bitmap& frame, Rect changed) = 0;
 
   // Starts a beep; never blocks.
