@@ -44,6 +44,8 @@ const GaikakuPage = (() => {
   const panel = document.getElementById('panel');
   const message = document.getElementById('message');
   const status = document.getElementById('status');
+  const lines = document.getElementById('lines');
+  const ask = document.getElementById('ask');
 
   // What the tests and the measurements read; nothing here steers the page.
   const stats = {
@@ -73,6 +75,7 @@ const GaikakuPage = (() => {
 
   // Queues an input; after the end of the program only pictures count.
   function push(packed) {
+    clearNotice();
     if (finished && packed >> kKindShift === kKindKey) return;
     queue.push(packed);
     stats.queued++;
@@ -102,8 +105,14 @@ const GaikakuPage = (() => {
         const AudioContextClass = window.AudioContext || window.webkitAudioContext;
         if (!AudioContextClass) return;
         audio = new AudioContextClass();
+        // Safari stops the sound when the iPad is locked or a call comes
+        // ("interrupted") and resumes it only from a gesture: the next touch
+        // or key after it resumes it again.
+        audio.addEventListener('statechange', () => {
+          if (audio.state !== 'running') resuming = false;
+        });
       }
-      if (audio.state === 'suspended') {
+      if (audio.state === 'suspended' || audio.state === 'interrupted') {
         resuming = true;
         const done = () => {
           resuming = false;
@@ -216,6 +225,17 @@ const GaikakuPage = (() => {
 
   function onKeyDown(e) {
     unlockAudio();
+    // The question in front of the lesson takes its own keys.
+    if (ask.open) return;
+    if (e.key === 'Tab') {
+      onTab(e);
+      return;
+    }
+    // A button reached with Tab acts on Enter and Space as a button.
+    if (isButton(e.target) && (e.key === 'Enter' || e.key === ' ') && !e.altKey) {
+      clearNotice();
+      return;
+    }
     if (e.key === 'F11' || (e.key === 'Enter' && e.altKey)) {
       e.preventDefault();
       if (!e.repeat) toggleFullScreen();
@@ -270,6 +290,38 @@ const GaikakuPage = (() => {
     }
   }
 
+  // ---- keyboard only ----
+  // Tab goes from the lesson through every button and back to the lesson;
+  // the lesson itself never sees it.
+  function isButton(target) {
+    return target instanceof HTMLButtonElement;
+  }
+
+  function tabStops() {
+    const shown = [...document.querySelectorAll('#panel button')].filter((el) => el.getClientRects().length > 0);
+    return [canvas, ...shown];
+  }
+
+  function focusLesson() {
+    if (textInput) focusField();
+    else canvas.focus({ preventScroll: true });
+  }
+
+  function onTab(e) {
+    const stops = tabStops();
+    const at = document.activeElement === field ? 0 : stops.indexOf(document.activeElement);
+    // From the text field the lesson's next stop is the first button, as
+    // from the canvas; past either end the lesson again.
+    const next = at < 0 ? 0 : at + (e.shiftKey ? -1 : 1);
+    e.preventDefault();
+    if (next <= 0 || next >= stops.length) {
+      if (next < 0 && at === 0) stops[stops.length - 1].focus();
+      else focusLesson();
+      return;
+    }
+    stops[next].focus();
+  }
+
   // ---- the on-screen keys ----
   function onKeyButton(e) {
     const button = e.currentTarget;
@@ -281,7 +333,7 @@ const GaikakuPage = (() => {
     } else {
       pushKey(name.charCodeAt(0));
     }
-    if (textInput) focusField();
+    if (textInput && e.type === 'pointerdown') focusField();
   }
 
   // ---- pictures and full screen ----
@@ -324,13 +376,38 @@ const GaikakuPage = (() => {
     push(kKindOpen << kKindShift);
   }
 
+  // A figure under way is not replaced without asking: the question is the
+  // page's own (a dialog answered with the keys, a touch or a click), and
+  // none of its keys reaches the lesson.
+  let asked = null;
+  function openAsking(bytes) {
+    if (!inProgress()) {
+      openPicture(bytes);
+      return;
+    }
+    asked = bytes;
+    ask.returnValue = '';
+    ask.showModal();
+    document.getElementById('ask-cancel').focus();
+  }
+  function onAnswer() {
+    const bytes = asked;
+    asked = null;
+    focusLesson();
+    if (ask.returnValue === 'open' && bytes) openPicture(bytes);
+    else clearNotice();
+  }
+
   async function openFile(file) {
     if (!file) return;
+    let bytes;
     try {
-      openPicture(new Uint8Array(await file.arrayBuffer()));
+      bytes = new Uint8Array(await file.arrayBuffer());
     } catch (e) {
-      refusedPicture(String(e));
+      showNotice('このファイルは読めません。');
+      return;
     }
+    openAsking(bytes);
   }
 
   // ---- the program's calls ----
@@ -380,6 +457,26 @@ const GaikakuPage = (() => {
   function showMessage(text) {
     message.textContent = text;
     status.hidden = text === '';
+    notice = false;
+  }
+
+  // A message about what was just done, which goes away at the next thing
+  // the student does; what the page's state says (playing, ended) stays.
+  let notice = false;
+  let stateMessage = '';
+  function showNotice(text) {
+    showMessage(text);
+    notice = true;
+    layout();
+  }
+  function clearNotice() {
+    if (!notice) return;
+    showMessage(stateMessage);
+    layout();
+  }
+  function showStateMessage(text) {
+    stateMessage = text;
+    showMessage(text);
   }
 
   function openedSize() {
@@ -393,7 +490,7 @@ const GaikakuPage = (() => {
 
   function started() {
     finished = false;
-    showMessage('');
+    showStateMessage('');
     stats.runs++;
     setState('running');
     layout();
@@ -401,29 +498,112 @@ const GaikakuPage = (() => {
 
   function playing(on) {
     stats.playing = on;
-    showMessage(on ? '画像に記録された操作を再生しています。' : '');
+    showStateMessage(on ? '画像に記録された操作を再生しています。' : '');
     layout();
   }
 
-  function refusedPicture(why) {
+  // Why a file was not opened, by the kinds of io::PictureRefusal.
+  const kRefusals = [
+    'ファイルが大きすぎます。この授業の画像ではありません。',
+    'このファイルは画像ではありません。',
+    'この画像はこわれています。',
+    'この画像には操作の記録がありません。このプログラムで保存した画像を開いてください。',
+  ];
+  function refusedPicture(kind) {
     stats.refusedPictures++;
-    showMessage(`この画像は開けません。操作の記録がないか、こわれています（${why}）。`);
-    layout();
+    showNotice(kRefusals[kind] || kRefusals[2]);
   }
 
   function ended() {
     finished = true;
     setTextInput(false);
-    showMessage('プログラムは終わりました。「はじめから」を押すと、最初からもう一度できます。');
+    showStateMessage('プログラムは終わりました。「はじめから」を押すと、最初からもう一度できます。');
     setState('ended');
     layout();
   }
 
   function fault(text) {
     finished = true;
-    showMessage(`エラーのため止まりました（${text}）。「はじめから」を押してください。`);
+    console.warn(text);  // the reason, in English, for whoever looks
+    showStateMessage('エラーのため止まりました。「はじめから」を押してください。');
     setState('fault');
     layout();
+  }
+
+  // ---- はじめから ----
+  // A new run in the program already running: nothing is fetched again,
+  // so a page from a server starts again without the network, and the
+  // last picture can still be saved until then.
+  const kKindRestart = 4;
+  function restart() {
+    unlockAudio();
+    push(kKindRestart << kKindShift);
+    focusLesson();
+  }
+
+  // ---- screen readers ----
+  // The lesson's text, row by row, in a live region: only the rows that
+  // changed are replaced, so that a screen reader reads what is new.
+  function showText(text) {
+    const rows = text.split('\n');
+    while (lines.children.length < rows.length) lines.appendChild(document.createElement('div'));
+    rows.forEach((row, i) => {
+      const line = lines.children[i];
+      const words = row.trim();
+      if (line.textContent !== words) line.textContent = words;
+    });
+  }
+
+  // ---- the run kept over a reload ----
+  // The keys of the run, as the compact script a picture carries, kept for
+  // this tab whenever the page waits: a reload, back and forward or a swipe
+  // away and back types them again at once.
+  const kKeptKeys = 'gaikaku-keys';
+  let keptKeys = '';
+  function keepKeys(script) {
+    keptKeys = script;
+    try {
+      if (script) sessionStorage.setItem(kKeptKeys, script);
+      else sessionStorage.removeItem(kKeptKeys);
+    } catch (e) {
+      // no storage (a private window of some browsers): nothing is kept
+    }
+  }
+  let keptBytes = null;
+  function keptKeysSize() {
+    try {
+      keptBytes = new TextEncoder().encode(sessionStorage.getItem(kKeptKeys) || '');
+    } catch (e) {
+      keptBytes = new Uint8Array(0);
+    }
+    return keptBytes.length;
+  }
+  function copyKeptKeys(heap, address) {
+    heap.set(keptBytes, address);
+    keptBytes = null;
+  }
+
+  // A figure is under way from the first key after the instruction screen
+  // until the end of the program.
+  function inProgress() {
+    return keptKeys !== '' && !finished;
+  }
+
+  function onLeaving(e) {
+    if (!inProgress()) return;
+    e.preventDefault();
+    e.returnValue = '';  // the browser asks in words of its own
+  }
+
+  // ---- a damaged page ----
+  // The page could not start its program (a broken download, a site that
+  // changed the file): it says so instead of staying black.
+  function damaged(why) {
+    if (body.dataset.state !== 'loading' && body.dataset.state !== 'damaged') return false;
+    if (why) console.warn(why);
+    finished = true;
+    setState('damaged');
+    return true;
   }
 
   // The program as the page carries it: deflated, in base64.
@@ -447,16 +627,22 @@ const GaikakuPage = (() => {
   field.addEventListener('input', (e) => {
     if (!e.isComposing && !composing) takeField();
   });
-  field.addEventListener('blur', () => {
+  field.addEventListener('blur', (e) => {
     // Back to the field at once while the prompt is open; a button press
-    // must not end a composition halfway.
-    if (textInput) setTimeout(() => textInput && focusField(), 0);
+    // must not end a composition halfway. A button reached with Tab, or the
+    // question in front of the lesson, keeps the focus.
+    if (isButton(e.relatedTarget) || ask.open) return;
+    if (textInput) setTimeout(() => textInput && !ask.open && !isButton(document.activeElement) && focusField(), 0);
   });
   for (const button of document.querySelectorAll('#keys button[data-key]')) {
     button.addEventListener('pointerdown', onKeyButton);
-    button.addEventListener('click', (e) => e.preventDefault());
+    // A touch or a click was taken at pointerdown; a click without a
+    // pointer (detail 0) is Enter or Space on the focused button.
+    button.addEventListener('click', (e) => {
+      e.preventDefault();
+      if (e.detail === 0) onKeyButton(e);
+    });
   }
-  for (const button of document.querySelectorAll('#panel button')) button.tabIndex = -1;
   document.getElementById('save').addEventListener('click', () => {
     unlockAudio();
     requestPicture();
@@ -465,7 +651,7 @@ const GaikakuPage = (() => {
     unlockAudio();
     toggleFullScreen();
   });
-  document.getElementById('restart').addEventListener('click', () => window.location.reload());
+  document.getElementById('restart').addEventListener('click', restart);
   const chooser = document.getElementById('chooser');
   document.getElementById('open').addEventListener('click', () => chooser.click());
   chooser.addEventListener('change', () => {
@@ -484,6 +670,12 @@ const GaikakuPage = (() => {
       focusField();
     }
   });
+  ask.addEventListener('close', onAnswer);
+  window.addEventListener('beforeunload', onLeaving);
+  // Safari counts only the end of a touch as the gesture that may start
+  // the sound.
+  document.addEventListener('touchend', unlockAudio, { passive: true });
+  document.addEventListener('pointerup', unlockAudio, { passive: true });
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
   document.addEventListener('webkitfullscreenchange', layout);
@@ -492,13 +684,30 @@ const GaikakuPage = (() => {
 
   return {
     stats, nextInput, waitForInput, yieldSlice, present, setTextInput, beep, savePicture, ended, fault,
-    loadProgram, layout, started, playing, refusedPicture, openedSize, copyOpened,
+    loadProgram, layout, started, playing, refusedPicture, openedSize, copyOpened, showText, keepKeys,
+    keptKeysSize, copyKeptKeys, damaged,
   };
 })();
 
-var Module = {
-  wasmBinary: GaikakuPage.loadProgram(),
-  print: (text) => console.log(text),
-  printErr: (text) => console.warn(text),
-  onAbort: (what) => GaikakuPage.fault(String(what)),
-};
+// The program's start, watched: whatever fails before the lesson starts
+// (no program, bad base64, a failed inflation or compilation, the loader
+// itself) leaves the page saying that it is damaged.
+var Module = (() => {
+  const whileLoading = (e) => GaikakuPage.damaged(String(e.message || e));
+  window.addEventListener('error', whileLoading);
+  let program = null;
+  try {
+    program = GaikakuPage.loadProgram();
+    const expected = Number(document.getElementById('program').dataset.size);
+    if (!(program instanceof Uint8Array) || program.length !== expected) throw new Error('the program is cut off');
+  } catch (e) {
+    GaikakuPage.damaged(String(e));
+  }
+  return {
+    wasmBinary: program || new Uint8Array(0),
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+    onAbort: (what) => GaikakuPage.damaged(String(what)) || GaikakuPage.fault(String(what)),
+    onRuntimeInitialized: () => window.removeEventListener('error', whileLoading),
+  };
+})();

@@ -7,6 +7,7 @@
 #include "io/script_writer.h"
 #include "screen/color.h"
 #include "screen/cp932.h"
+#include "screen/text_layer.h"
 
 namespace web {
 
@@ -26,11 +27,15 @@ EM_JS(void, PageSavePicture, (const uint8_t* png, int size),
 EM_JS(void, PageEnded, (), { GaikakuPage.ended(); });
 EM_JS(void, PageStarted, (), { GaikakuPage.started(); });
 EM_JS(void, PagePlaying, (int on), { GaikakuPage.playing(on != 0); });
-EM_JS(void, PageRefusedPicture, (const char* why), { GaikakuPage.refusedPicture(UTF8ToString(why)); });
+EM_JS(void, PageRefusedPicture, (int kind), { GaikakuPage.refusedPicture(kind); });
 EM_JS(int, PageOpenedSize, (), { return GaikakuPage.openedSize(); });
 EM_JS(void, PageCopyOpened, (uint8_t* to), { GaikakuPage.copyOpened(HEAPU8, to); });
 EM_ASYNC_JS(void, PageSleep, (int ms), { await new Promise((resolve) => setTimeout(resolve, ms)); });
 EM_JS(void, PageFault, (const char* message), { GaikakuPage.fault(UTF8ToString(message)); });
+EM_JS(void, PageShowText, (const char* utf8), { GaikakuPage.showText(UTF8ToString(utf8)); });
+EM_JS(void, PageKeepKeys, (const char* script), { GaikakuPage.keepKeys(UTF8ToString(script)); });
+EM_JS(int, PageKeptKeysSize, (), { return GaikakuPage.keptKeysSize(); });
+EM_JS(void, PageCopyKeptKeys, (uint8_t* to), { GaikakuPage.copyKeptKeys(HEAPU8, to); });
 // clang-format on
 
 namespace {
@@ -44,6 +49,9 @@ constexpr double kSliceMs = 10.0;
 // The pace at which an opened picture's keys are typed: quick, and still a
 // figure that can be seen growing.
 constexpr double kPlaybackKeyMs = 25.0;
+// The keys of a run kept over a reload are typed at once: the student had
+// seen that figure grow already.
+constexpr double kResumeKeyMs = 0.0;
 constexpr int kBytesPerPixel = 4;
 
 }  // namespace
@@ -64,6 +72,7 @@ PageInput DecodePageInput(int32_t packed) {
     }
     case InputKind::kPicture:
     case InputKind::kOpen:
+    case InputKind::kRestart:
       return {kind, {}};
   }
   return {InputKind::kKey, {}};
@@ -89,6 +98,9 @@ void WebHost::TakeQueued(screen::InputSink& input) {
       if (restart_) return;
     } else if (in.kind == InputKind::kPicture) {
       input.RequestPicture();
+    } else if (in.kind == InputKind::kRestart) {
+      // Only an ended program offers a new run; one asked for before the
+      // end took effect is let go.
     } else if (mode_ == Mode::kLive) {
       input.PushKey(in.key);  // an empty key is dropped by the queue
     }
@@ -98,25 +110,30 @@ void WebHost::TakeQueued(screen::InputSink& input) {
 void WebHost::OpenPicture() {
   const int size = PageOpenedSize();
   if (size < 0) return;  // taken by an earlier request
+  // The page tells the student in words of its own language; the kind is
+  // all it needs.
   if (std::size_t(size) > io::kMaxPictureFileBytes) {
-    PageRefusedPicture("the file is too large to be a picture of this lesson");
+    PageRefusedPicture(int(io::PictureRefusal::kTooLarge));
     return;
   }
   std::string png(std::size_t(size), '\0');
   PageCopyOpened(reinterpret_cast<uint8_t*>(png.data()));
   std::string why;
-  const std::optional<std::string> script = io::KeysOfPng(png, &why);
+  auto refusal = io::PictureRefusal::kDamaged;
+  const std::optional<std::string> script = io::KeysOfPng(png, &why, &refusal);
   if (!script) {
-    PageRefusedPicture(why.c_str());
+    PageRefusedPicture(int(refusal));
     return;
   }
   io::ScriptError error;
   std::optional<io::KeyScript> keys = io::KeyScript::Parse(*script, &error);
   if (!keys) {
-    PageRefusedPicture(error.message.c_str());
+    PageRefusedPicture(int(io::PictureRefusal::kDamaged));
     return;
   }
   playback_ = std::move(keys);
+  key_pace_ms_ = kPlaybackKeyMs;
+  run_script_ = *script;
   restart_ = true;
 }
 
@@ -132,7 +149,7 @@ void WebHost::Play(screen::Wait wait, screen::InputSink& input) {
     }
     if (const std::optional<screen::Key> key = playback_->Next()) {
       input.PushKey(*key);
-      next_key_ms_ = now + kPlaybackKeyMs;
+      next_key_ms_ = now + key_pace_ms_;
     } else {
       // Every key typed: the lesson is the student's from here on.
       playback_.reset();
@@ -148,6 +165,7 @@ screen::HostState WebHost::Service(screen::Wait wait, screen::InputSink& input) 
   if (restart_) return screen::HostState::kStop;
   if (wait == screen::Wait::kForKey && !input.pending()) {
     Present();
+    TellPage();
     PageWaitForInput();
     TakeQueued(input);
     slice_start_ms_ = emscripten_get_now();
@@ -162,23 +180,80 @@ screen::HostState WebHost::Service(screen::Wait wait, screen::InputSink& input) 
   return restart_ ? screen::HostState::kStop : screen::HostState::kRunning;
 }
 
-void WebHost::ShowStarted() {
+void WebHost::ShowStarted(const screen::Runtime& runtime) {
+  runtime_ = &runtime;
   restart_ = false;
   mode_ = playback_ ? Mode::kPlaying : Mode::kLive;
   next_key_ms_ = 0;
+  // The new run's screen starts black and sends only what it draws: the
+  // canvas must not keep what the run before left on it.
+  for (std::size_t i = 0; i < rgba_.size(); i += kBytesPerPixel) {
+    rgba_[i] = 0;
+    rgba_[i + 1] = 0;
+    rgba_[i + 2] = 0;
+  }
+  dirty_ = screen::kScreenRect;
+  told_keys_ = UINT64_MAX;
   PageStarted();
-  if (playback_) PagePlaying(1);
+  // Until its keys are all typed the run is kept as the script that types
+  // it, so that a reload meanwhile comes back to it.
+  PageKeepKeys(playback_ ? run_script_.c_str() : "");
+  // Keys kept over a reload are typed without a word: the student sees the
+  // figure back as it was.
+  if (playback_ && key_pace_ms_ > kResumeKeyMs) PagePlaying(1);
+}
+
+void WebHost::ResumeKeptRun() {
+  const int size = PageKeptKeysSize();
+  if (size <= 0) return;
+  std::string script(std::size_t(size), '\0');
+  PageCopyKeptKeys(reinterpret_cast<uint8_t*>(script.data()));
+  io::ScriptError error;
+  std::optional<io::KeyScript> keys = io::KeyScript::Parse(script, &error);
+  if (!keys) return;  // a page of another version kept them: a new lesson
+  playback_ = std::move(keys);
+  key_pace_ms_ = kResumeKeyMs;
+  run_script_ = std::move(script);
+}
+
+void WebHost::TellPage() {
+  if (runtime_ == nullptr) return;
+  std::string text;
+  for (int row = 0; row < screen::kTextRows; ++row) {
+    if (row > 0) text += '\n';
+    text += runtime_->text().RowUtf8(row);
+  }
+  if (text != told_text_) {
+    told_text_ = std::move(text);
+    PageShowText(told_text_.c_str());
+  }
+  // While a picture's keys are typed the run is not the student's yet; its
+  // keys are kept once they are all typed.
+  const screen::KeyLog& typed = runtime_->typed();
+  if (mode_ == Mode::kPlaying || typed.key_count() == told_keys_) return;
+  std::string why;
+  if (const std::optional<std::string> script = io::ScriptOfKeys(typed, &why)) {
+    PageKeepKeys(script->c_str());
+    told_keys_ = typed.key_count();
+  }
 }
 
 void WebHost::WaitAfterEnd(const std::function<void()>& save_picture) {
   mode_ = Mode::kEnded;
   while (!restart_) {
+    TellPage();
     PageWaitForInput();
     // Saving the last screen still works; keys reach nothing.
     for (int32_t packed = PageNextInput(); packed >= 0 && !restart_; packed = PageNextInput()) {
       const InputKind kind = DecodePageInput(packed).kind;
       if (kind == InputKind::kOpen) OpenPicture();
       if (kind == InputKind::kPicture) save_picture();
+      if (kind == InputKind::kRestart) {
+        // A new run in this same program: nothing is fetched, so a page
+        // from a server starts again without the network.
+        playback_.reset();
+        restart_ = true;
+      }
     }
   }
 }

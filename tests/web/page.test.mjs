@@ -276,6 +276,9 @@ describe('opening a picture', () => {
     await withPage({}, async (page) => {
       await typeKeys(page, [' ', '4', '5', 'Enter', 'ArrowUp']);  // a lesson under way is replaced
       await page.setInputFiles('#chooser', replayPicture(square()));
+      // once the student says so
+      await page.waitForFunction(() => document.getElementById('ask').open);
+      await page.click('#ask-open');
       await waitUntilPlayed(page, 2);
       await assertCanvasIs(page, square(), 'after the picture was opened');
       await typeKeys(page, ['9', ' ', ...'60', 'Enter', 'ArrowUp']);
@@ -325,8 +328,10 @@ describe('opening a picture', () => {
       const path = join(mkdtempSync(join(tmpdir(), 'gaikaku-nokeys-')), 'plain.png');
       writeFileSync(path, png);
       await page.setInputFiles('#chooser', path);
+      await page.waitForFunction(() => document.getElementById('ask').open);
+      await page.click('#ask-open');
       await page.waitForFunction(() => GaikakuPage.stats.refusedPictures === 1);
-      assert.match(await page.textContent('#status'), /開けません/);
+      assert.match(await page.textContent('#status'), /操作の記録がありません/);
       await waitUntilWaiting(page);
       await typeKeys(page, ['Enter', 'ArrowUp']);
       await assertCanvasIs(page, 'space "30" enter up', 'the lesson after the refused picture');
