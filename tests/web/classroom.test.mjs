@@ -12,8 +12,8 @@ import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  canvasRgb, differingPixels, keysOfPicture, keysOfScript, launchBrowser, openPage, pngChunks, replayRgb, typeKeys,
-  waitUntilWaiting,
+  canvasRgb, differingPixels, keysOfPicture, keysOfScript, launchBrowser, openPage, pageUrl, pngChunks, replayRgb,
+  typeKeys, waitUntilWaiting,
 } from './support.mjs';
 
 const examples = process.env.GAIKAKU_EXAMPLES;
@@ -370,4 +370,59 @@ describe('a damaged page', () => {
         }
       });
   }
+});
+
+describe('the sound on an iPad', () => {
+  // An audio context that starts suspended and can be interrupted, as
+  // Safari's: what the page asks of it is counted.
+  function fakeAudio() {
+    class FakeAudioContext extends EventTarget {
+      constructor() {
+        super();
+        this.state = 'suspended';
+        this.sampleRate = 48000;
+        this.currentTime = 0;
+        this.destination = {};
+        window.fakeAudio = this;
+        window.audioResumes = 0;
+      }
+      resume() {
+        window.audioResumes++;
+        this.state = 'running';
+        this.dispatchEvent(new Event('statechange'));
+        return Promise.resolve();
+      }
+      interrupt() {
+        this.state = 'interrupted';
+        this.dispatchEvent(new Event('statechange'));
+      }
+      createBuffer(channels, length) {
+        return { duration: 0.15, getChannelData: () => new Float32Array(length) };
+      }
+      createBufferSource() {
+        return { connect() {}, start() {} };
+      }
+    }
+    window.AudioContext = FakeAudioContext;
+  }
+
+  test('a touch starts it, and the next touch after an interruption starts it again', async () => {
+    const context = await browser.newContext({ viewport: { width: 1400, height: 1000 }, hasTouch: true });
+    try {
+      await context.addInitScript(fakeAudio);
+      const page = await context.newPage();
+      await page.goto(pageUrl());
+      await waitUntilWaiting(page);
+      await page.tap('#screen');
+      await page.waitForFunction(() => window.fakeAudio?.state === 'running');
+      await page.evaluate(() => window.fakeAudio.interrupt());
+      const resumes = await page.evaluate(() => window.audioResumes);
+      await page.tap('#screen');
+      await page.waitForFunction(() => window.fakeAudio.state === 'running');
+      assert.equal(await page.evaluate(() => window.audioResumes), resumes + 1);
+      await assertCanvasIs(page, '', 'touching the screen is no key');
+    } finally {
+      await context.close();
+    }
+  });
 });
