@@ -225,8 +225,17 @@ const GaikakuPage = (() => {
 
   function onKeyDown(e) {
     unlockAudio();
-    // The question in front of the lesson takes its own keys.
-    if (ask.open) return;
+    // The question in front of the lesson takes its own keys; Tab goes
+    // between its two answers and never out of it.
+    if (ask.open) {
+      if (e.key === 'Tab') {
+        e.preventDefault();
+        const answers = [...ask.querySelectorAll('button')];
+        const at = answers.indexOf(document.activeElement);
+        answers[(at + (e.shiftKey ? answers.length - 1 : 1)) % answers.length].focus();
+      }
+      return;
+    }
     if (e.key === 'Tab') {
       onTab(e);
       return;
@@ -315,8 +324,14 @@ const GaikakuPage = (() => {
     const next = at < 0 ? 0 : at + (e.shiftKey ? -1 : 1);
     e.preventDefault();
     if (next <= 0 || next >= stops.length) {
-      if (next < 0 && at === 0) stops[stops.length - 1].focus();
-      else focusLesson();
+      if (next < 0 && at === 0) {
+        stops[stops.length - 1].focus();
+      } else {
+        focusLesson();
+        // The ring shows that Tab came back to the lesson; the canvas is
+        // focused all the time otherwise, and the ring would never go.
+        if (document.activeElement === canvas) canvas.classList.add('tabbed');
+      }
       return;
     }
     stops[next].focus();
@@ -671,6 +686,7 @@ const GaikakuPage = (() => {
     }
   });
   ask.addEventListener('close', onAnswer);
+  canvas.addEventListener('blur', () => canvas.classList.remove('tabbed'));
   window.addEventListener('beforeunload', onLeaving);
   // Safari counts only the end of a touch as the gesture that may start
   // the sound.

@@ -109,6 +109,13 @@ describe('opening a picture over a figure', () => {
         const queued = (await stats(page)).queued;
         await page.setInputFiles('#chooser', { name: 't.png', mimeType: 'image/png', buffer: replayPicture(triangle) });
         await page.waitForFunction(() => document.getElementById('ask').open);
+        if (answer === 'Enter') {
+          // Tab goes between the two answers and stays in the question.
+          for (const expected of ['ask-open', 'ask-cancel']) {
+            await page.keyboard.press('Tab');
+            assert.equal(await page.evaluate(() => document.activeElement.id), expected);
+          }
+        }
         if (answer === 'tap') await page.tap('#ask-cancel');
         else await page.keyboard.press(answer);
         await page.waitForFunction(() => !document.getElementById('ask').open);
@@ -273,6 +280,8 @@ describe('the keyboard alone', () => {
       const buttons = await page.evaluate(() => [...document.querySelectorAll('#panel button')]
         .filter((b) => b.getClientRects().length > 0).map((b) => b.id || b.dataset.key));
       assert.equal(await focused(page), 'screen');
+      // The canvas has the focus from the start, with no ring round the lesson.
+      assert.equal(await page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle), 'none');
       const seen = [];
       for (let i = 0; i < buttons.length; i++) {
         await page.keyboard.press('Tab');
@@ -283,6 +292,8 @@ describe('the keyboard alone', () => {
       assert.deepEqual(seen, buttons);
       await page.keyboard.press('Tab');
       assert.equal(await focused(page), 'screen', 'Tab after the last button');
+      assert.notEqual(await page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle), 'none',
+        'no ring on the lesson after Tab');
       await page.keyboard.press('Shift+Tab');
       assert.equal(await focused(page), buttons.at(-1), 'Shift+Tab from the lesson');
       assert.equal((await stats(page)).queued, 0, 'Tab reached the lesson');
