@@ -24,10 +24,12 @@ const GaikakuPage = (() => {
     Numpad7: '7', Numpad8: '8', Numpad9: '9', NumpadDecimal: '.', NumpadAdd: '+', NumpadSubtract: '-',
     NumpadMultiply: '*', NumpadDivide: '/',
   };
-  // Where the text field sits on the screen: just after the angle prompt,
-  // so that an input method shows its candidates there.
+  // Where the text field sits on the screen: on the angle prompt's row,
+  // after what the row shows (the prompt and its echo), so that an input
+  // method shows what it composes and its candidates there.
   const kFieldColumn = 36;
   const kFieldRow = 1;
+  const kTextColumns = 80;
   const kCellWidth = 8;
   const kCellHeight = 16;
   // The beep of the window program: 0.15 s of 2 kHz at 0.2, with raised
@@ -50,7 +52,7 @@ const GaikakuPage = (() => {
   // What the tests and the measurements read; nothing here steers the page.
   const stats = {
     waits: 0, presents: 0, firstFrameMs: null, queued: 0, taken: 0, beeps: 0, sounded: 0, pictures: 0,
-    textInput: false, scale: 0, runs: 0, playing: false, refusedPictures: 0, busyMs: 0,
+    textInput: false, scale: 0, fit: '', holding: false, runs: 0, playing: false, refusedPictures: 0, busyMs: 0,
   };
 
   const queue = [];
@@ -155,48 +157,248 @@ const GaikakuPage = (() => {
   }
 
   // ---- the screen ----
+  // The last frame of the program, kept so that the screen can be drawn
+  // again at another size; as 32-bit pixels, the canvas's byte order.
+  const frame = new Uint32Array(kWidth * kHeight);
+  // Where the screen is drawn at a scale that is no whole number: the
+  // canvas holds one pixel for every device pixel, and each device column
+  // and row shows the column and row of the screen under its centre.
+  let mapped = null;
+
   function present(heap, address, x, y, w, h) {
-    const frame = new ImageData(new Uint8ClampedArray(heap.buffer, address, kWidth * kHeight * 4), kWidth, kHeight);
-    context.putImageData(frame, 0, 0, x, y, w, h);
+    const source = new Uint32Array(heap.buffer, address, kWidth * kHeight);
+    for (let row = y; row < y + h; row++) {
+      frame.set(source.subarray(row * kWidth + x, row * kWidth + x + w), row * kWidth + x);
+    }
+    draw(x, y, w, h);
     stats.presents++;
     if (stats.firstFrameMs === null) stats.firstFrameMs = performance.now();
   }
 
-  // The largest whole number of device pixels for every pixel of the screen
-  // that fits above the panel; below one, the screen is shrunk smoothly so
-  // that its one-pixel lines stay visible.
+  // For each of count device pixels, the screen pixel under its centre;
+  // with count at least size, every screen pixel has one.
+  function nearest(count, size) {
+    const map = new Int32Array(count + 1);
+    for (let i = 0; i < count; i++) map[i] = Math.floor(((2 * i + 1) * size) / (2 * count));
+    map[count] = size;  // past the end: the search below stops there
+    return map;
+  }
+
+  // The first device pixel that shows screen pixel p or one after it.
+  function firstShowing(map, p) {
+    let low = 0;
+    let high = map.length - 1;
+    while (low < high) {
+      const mid = (low + high) >> 1;
+      if (map[mid] < p) low = mid + 1;
+      else high = mid;
+    }
+    return low;
+  }
+
+  // Draws a rectangle of the kept frame onto the canvas.
+  function draw(x, y, w, h) {
+    if (!mapped) {
+      const bytes = new Uint8ClampedArray(frame.buffer);
+      context.putImageData(new ImageData(bytes, kWidth, kHeight), 0, 0, x, y, w, h);
+      return;
+    }
+    const { columns, rows, pixels, image } = mapped;
+    const width = image.width;
+    const x0 = firstShowing(columns, x);
+    const x1 = firstShowing(columns, x + w);
+    const y0 = firstShowing(rows, y);
+    const y1 = firstShowing(rows, y + h);
+    for (let row = y0; row < y1; row++) {
+      const from = rows[row] * kWidth;
+      const to = row * width;
+      if (row > y0 && rows[row] === rows[row - 1]) {
+        pixels.copyWithin(to + x0, to - width + x0, to - width + x1);
+        continue;
+      }
+      for (let column = x0; column < x1; column++) pixels[to + column] = frame[from + columns[column]];
+    }
+    context.putImageData(image, 0, 0, x0, y0, x1 - x0, y1 - y0);
+  }
+
+  // How the screen is scaled into a room of width x height device pixels:
+  // the largest whole number of device pixels for every screen pixel, or,
+  // where that leaves more than a third of the room empty in the direction
+  // that limits it, the largest size that fits, one device pixel a canvas
+  // pixel; below one, the screen shrinks smoothly so that its one-pixel
+  // lines stay visible.
+  const kEmptyShare = 1 / 3;
+  function fitting(width, height) {
+    const fit = Math.min(width / kWidth, height / kHeight);
+    const whole = Math.floor(fit);
+    if (whole >= 1 && whole >= fit * (1 - kEmptyShare)) {
+      return { kind: 'whole', scale: whole, width: kWidth * whole, height: kHeight * whole };
+    }
+    if (whole >= 1) {
+      // Limited by the width or the height: that side fills the room.
+      const w = width * kHeight <= height * kWidth ? width : Math.floor((height * kWidth) / kHeight);
+      const h = width * kHeight <= height * kWidth ? Math.floor((width * kHeight) / kWidth) : height;
+      return { kind: 'mapped', scale: Math.min(w / kWidth, h / kHeight), width: w, height: h };
+    }
+    return { kind: 'shrunk', scale: fit, width: kWidth * fit, height: kHeight * fit };
+  }
+
+  // The on-screen keys are for touch: shown on a device whose pointer is a
+  // finger, or from its first touch; elsewhere ⌨ shows and hides them.
+  const coarse = window.matchMedia ? window.matchMedia('(pointer: coarse)') : null;
+  let keysShown = Boolean(coarse && coarse.matches);
+  let touched = false;
+  function showKeys(on) {
+    keysShown = on;
+    layout();
+  }
+
+  function fullScreen() {
+    return Boolean(document.fullscreenElement || document.webkitFullscreenElement);
+  }
+
+  // The page's size in CSS pixels: innerWidth and innerHeight round it to
+  // whole ones, which at some device pixel ratios is more than there is.
+  function viewportSize() {
+    const box = document.documentElement.getBoundingClientRect();
+    return { width: box.width, height: box.height };
+  }
+
+  // Sets the panel where it goes and returns the room it leaves, in CSS
+  // pixels, with the screen's fit in that room.
+  function placePanel(where, ratio) {
+    body.classList.toggle('beside', where === 'beside');
+    body.classList.toggle('below', where === 'below');
+    body.classList.toggle('bare', where === 'bare');
+    body.classList.toggle('keys-shown', keysShown);
+    document.getElementById('show-keys').setAttribute('aria-pressed', String(keysShown));
+    const { width, height } = viewportSize();
+    if (where === 'bare') return { width, height, fit: fitting(Math.floor(width * ratio), Math.floor(height * ratio)) };
+    // The keys on one line: as large as a finger wants, smaller where the
+    // line would not fit (sixteen keys, エンター nearly two, two gaps of half a key).
+    const kKeyUnits = 19;
+    const kLargestKey = 52;
+    const kSmallestKey = 18;
+    const kFingerKey = 44;
+    const statusSize = status.hidden ? 0 : where === 'beside' ? status.offsetHeight : 0;
+    const line = (where === 'beside' ? height - statusSize : width) - 8 - 4 * 15;
+    const key = Math.max(kSmallestKey, Math.min(kLargestKey, Math.floor(line / kKeyUnits)));
+    panel.style.setProperty('--key', `${key}px`);
+    panel.style.setProperty('--across', `${Math.max(kFingerKey, key)}px`);
+    const roomWidth = where === 'beside' ? width - panel.offsetWidth : width;
+    const roomHeight = where === 'below' ? height - panel.offsetHeight : height;
+    const w = Math.max(0, roomWidth);
+    const h = Math.max(0, roomHeight);
+    return { width: w, height: h, fit: fitting(Math.floor(w * ratio), Math.floor(h * ratio)) };
+  }
+
+  // Places the panel and the screen: of the panel beside the screen and
+  // below it, the one that leaves the larger screen (in a tie, beside on a
+  // landscape window, below on a portrait one). In full screen without the
+  // keys, the tools give way where they would cost the screen its size
+  // (Esc and F11 leave full screen).
   function layout() {
     const ratio = window.devicePixelRatio || 1;
-    const width = window.innerWidth;
-    const height = Math.max(0, window.innerHeight - panel.offsetHeight);
-    const scale = Math.floor(Math.min((width * ratio) / kWidth, (height * ratio) / kHeight));
-    let cssWidth;
-    let cssHeight;
-    if (scale >= 1) {
-      cssWidth = (kWidth * scale) / ratio;
-      cssHeight = (kHeight * scale) / ratio;
-      canvas.classList.remove('shrunk');
-    } else {
-      const fit = Math.max(0.05, Math.min(width / kWidth, height / kHeight));
-      cssWidth = kWidth * fit;
-      cssHeight = kHeight * fit;
-      canvas.classList.add('shrunk');
+    watchRatio(ratio);
+    const { width, height } = viewportSize();
+    const landscape = width > height;
+    const order = landscape ? ['beside', 'below'] : ['below', 'beside'];
+    let best = null;
+    for (const where of order) {
+      const room = placePanel(where, ratio);
+      if (!best || room.fit.scale > best.room.fit.scale) best = { where, room };
+    }
+    if (fullScreen() && !keysShown) {
+      const bare = placePanel('bare', ratio);
+      if (bare.fit.scale > best.room.fit.scale) best = { where: 'bare', room: bare };
+    }
+    const { where, room } = best;
+    placePanel(where, ratio);
+    place(room, ratio);
+  }
+
+  // Browser zoom and a move to another monitor change the device pixel
+  // ratio; only zoom also fires resize.
+  let ratioWatch = null;
+  let watchedRatio = 0;
+  function watchRatio(ratio) {
+    if (!window.matchMedia || ratio === watchedRatio) return;
+    if (ratioWatch) ratioWatch.removeEventListener('change', layout);
+    watchedRatio = ratio;
+    ratioWatch = window.matchMedia(`(resolution: ${ratio}dppx)`);
+    ratioWatch.addEventListener('change', layout);
+  }
+
+  // Sizes the canvas for a fit and places it in the middle of the room.
+  function place(room, ratio) {
+    const { fit } = room;
+    // A shrunk screen is sized in CSS pixels, as the browser smooths it.
+    const shrink = Math.max(0.05, Math.min(room.width / kWidth, room.height / kHeight));
+    const cssWidth = fit.kind === 'shrunk' ? kWidth * shrink : fit.width / ratio;
+    const cssHeight = fit.kind === 'shrunk' ? kHeight * shrink : fit.height / ratio;
+    canvas.classList.toggle('shrunk', fit.kind === 'shrunk');
+    if (fit.kind === 'mapped') {
+      if (!mapped || mapped.image.width !== fit.width || mapped.image.height !== fit.height) {
+        canvas.width = fit.width;
+        canvas.height = fit.height;
+        const image = new ImageData(fit.width, fit.height);
+        mapped = { columns: nearest(fit.width, kWidth), rows: nearest(fit.height, kHeight), image,
+          pixels: new Uint32Array(image.data.buffer) };
+        draw(0, 0, kWidth, kHeight);
+      }
+    } else if (mapped || canvas.width !== kWidth) {
+      mapped = null;
+      canvas.width = kWidth;
+      canvas.height = kHeight;
+      draw(0, 0, kWidth, kHeight);
     }
     // On whole device pixels, so that every screen pixel covers the same.
-    const left = Math.round(((width - cssWidth) / 2) * ratio) / ratio;
-    const top = Math.round(((height - cssHeight) / 2) * ratio) / ratio;
+    const left = Math.round(((room.width - cssWidth) / 2) * ratio) / ratio;
+    const top = Math.round(((room.height - cssHeight) / 2) * ratio) / ratio;
     canvas.style.width = `${cssWidth}px`;
     canvas.style.height = `${cssHeight}px`;
     canvas.style.left = `${left}px`;
     canvas.style.top = `${top}px`;
-    stats.scale = scale >= 1 ? scale : 0;
+    stats.scale = fit.kind === 'shrunk' ? 0 : fit.scale;
+    stats.fit = fit.kind;
     canvas.dataset.scale = String(stats.scale);
-    const unit = cssWidth / kWidth;
-    field.style.left = `${left + kFieldColumn * kCellWidth * unit}px`;
-    field.style.top = `${top + kFieldRow * kCellHeight * unit}px`;
+    screenBox = { left, top, unit: cssWidth / kWidth };
+    placeField();
   }
 
   // ---- typing ----
+  // The screen's place in CSS pixels, and the CSS pixels of a screen pixel.
+  let screenBox = { left: 0, top: 0, unit: 1 };
+  let fieldColumn = kFieldColumn;
+
+  // The cells a row of the text layer takes: code page 932's one-byte
+  // characters (ASCII, half-width katakana) one, the others two.
+  function cellsOf(text) {
+    let cells = 0;
+    for (const ch of text) {
+      const code = ch.codePointAt(0);
+      cells += code < 0x80 || (code >= 0xff61 && code <= 0xff9f) ? 1 : 2;
+    }
+    return cells;
+  }
+
+  // The prompt's row as the program shows it: the field goes after its text.
+  function notePromptRow(row) {
+    const end = cellsOf(row.replace(/\s+$/, ''));
+    fieldColumn = end > 0 ? Math.min(kTextColumns - 1, end) : kFieldColumn;
+    placeField();
+  }
+
+  function placeField() {
+    const { left, top, unit } = screenBox;
+    const cell = kCellHeight * unit;
+    field.style.left = `${left + fieldColumn * kCellWidth * unit}px`;
+    field.style.top = `${top + kFieldRow * cell}px`;
+    field.style.width = `${Math.max(2, (kTextColumns - fieldColumn) * kCellWidth * unit)}px`;
+    field.style.height = `${Math.max(16, cell)}px`;
+    field.style.fontSize = `${Math.max(16, cell)}px`;
+  }
+
   function focusField() {
     if (document.activeElement !== field) field.focus({ preventScroll: true });
   }
@@ -205,6 +407,7 @@ const GaikakuPage = (() => {
     textInput = on;
     stats.textInput = on;
     composing = false;
+    field.classList.remove('composing');
     field.value = '';
     if (on) {
       focusField();
@@ -343,12 +546,49 @@ const GaikakuPage = (() => {
     e.preventDefault();  // no focus, no double-tap zoom, no text selection
     unlockAudio();
     const name = button.dataset.key;
-    if (kKeys[name] !== undefined) {
-      pushKey(kKeys[name]);
-    } else {
-      pushKey(name.charCodeAt(0));
-    }
+    const code = kKeys[name] !== undefined ? kKeys[name] : name.charCodeAt(0);
+    pushKey(code);
+    if (e.type === 'pointerdown' && e.button === 0 && kRepeating.has(name)) startHold(button, code, e.pointerId);
     if (textInput && e.type === 'pointerdown') focusField();
+  }
+
+  // Holding ↑, ↓ or ⌫ repeats it as a key held on a keyboard does: after a
+  // first delay, at a steady rate, each repeat a key of the run, until the
+  // finger lifts or leaves the key. A repeat waits until the program has
+  // taken everything before it, so that a slow figure never leaves presses
+  // queued after the release.
+  const kRepeating = new Set(['up', 'down', 'bs']);
+  const kHoldDelayMs = 400;
+  const kRepeatMs = 40;
+  let hold = null;
+
+  function startHold(button, code, pointerId) {
+    endHold();
+    hold = { button, code, pointerId, timer: setTimeout(repeatHold, kHoldDelayMs) };
+    button.classList.add('held');
+    stats.holding = true;
+  }
+
+  function repeatHold() {
+    if (!hold) return;
+    if (head >= queue.length) pushKey(hold.code);
+    hold.timer = setTimeout(repeatHold, kRepeatMs);
+  }
+
+  // Ends the hold; a pointer event ends only the hold of its own pointer.
+  function endHold(e) {
+    if (!hold || (e && e.pointerId !== undefined && e.pointerId !== hold.pointerId)) return;
+    clearTimeout(hold.timer);
+    hold.button.classList.remove('held');
+    hold = null;
+    stats.holding = false;
+  }
+
+  // A touch keeps its key while it moves, so leaving the key is seen here.
+  function onHoldMove(e) {
+    if (!hold || e.pointerId !== hold.pointerId) return;
+    const box = hold.button.getBoundingClientRect();
+    if (e.clientX < box.left || e.clientX >= box.right || e.clientY < box.top || e.clientY >= box.bottom) endHold(e);
   }
 
   // ---- pictures and full screen ----
@@ -561,6 +801,7 @@ const GaikakuPage = (() => {
   // changed are replaced, so that a screen reader reads what is new.
   function showText(text) {
     const rows = text.split('\n');
+    notePromptRow(rows[kFieldRow] || '');
     while (lines.children.length < rows.length) lines.appendChild(document.createElement('div'));
     rows.forEach((row, i) => {
       const line = lines.children[i];
@@ -634,9 +875,11 @@ const GaikakuPage = (() => {
   document.addEventListener('keydown', onKeyDown);
   field.addEventListener('compositionstart', () => {
     composing = true;
+    field.classList.add('composing');
   });
   field.addEventListener('compositionend', () => {
     composing = false;
+    field.classList.remove('composing');
     takeField();
   });
   field.addEventListener('input', (e) => {
@@ -651,6 +894,10 @@ const GaikakuPage = (() => {
   });
   for (const button of document.querySelectorAll('#keys button[data-key]')) {
     button.addEventListener('pointerdown', onKeyButton);
+    for (const type of ['pointerup', 'pointercancel', 'pointerleave', 'lostpointercapture']) {
+      button.addEventListener(type, endHold);
+    }
+    button.addEventListener('pointermove', onHoldMove);
     // A touch or a click was taken at pointerdown; a click without a
     // pointer (detail 0) is Enter or Space on the focused button.
     button.addEventListener('click', (e) => {
@@ -692,6 +939,18 @@ const GaikakuPage = (() => {
   // the sound.
   document.addEventListener('touchend', unlockAudio, { passive: true });
   document.addEventListener('pointerup', unlockAudio, { passive: true });
+  window.addEventListener('blur', () => endHold());
+  document.addEventListener('visibilitychange', () => endHold());
+  // The keys appear at the first touch of a device that also has a mouse.
+  document.addEventListener('pointerdown', (e) => {
+    if (e.pointerType !== 'touch' || touched) return;
+    touched = true;
+    if (!keysShown) showKeys(true);
+  }, { capture: true });
+  document.getElementById('show-keys').addEventListener('click', () => {
+    showKeys(!keysShown);
+    focusLesson();
+  });
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
   document.addEventListener('webkitfullscreenchange', layout);

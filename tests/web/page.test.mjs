@@ -172,10 +172,11 @@ describe('the on-screen keys', () => {
       await tap('0');
       await tap('enter');
       await assertCanvasIs(page, 'enter "12" bs ".5" enter up*12 down*2 enter "-0" enter', 'touch keys');
-      // The keys stand below the picture, never over it.
+      // The keys stand below the picture or beside it, never over it.
       const [screen, panel] = await page.evaluate(() => [document.getElementById('screen'),
         document.getElementById('panel')].map((e) => e.getBoundingClientRect().toJSON()));
-      assert.ok(screen.bottom <= panel.top, `the screen (bottom ${screen.bottom}) reaches the keys (${panel.top})`);
+      assert.ok(screen.bottom <= panel.top || screen.right <= panel.left,
+        `the screen (${screen.right}, ${screen.bottom}) reaches the keys (${panel.left}, ${panel.top})`);
     });
   });
 });
@@ -206,19 +207,38 @@ describe('the end of the program', () => {
 });
 
 describe('scaling', () => {
-  // The scale the page must choose: the largest whole number of device
-  // pixels a screen pixel can have with the screen above the panel.
+  // The scale the page must choose in the room the panel leaves (beside the
+  // screen or below it): the largest whole number of device pixels a screen
+  // pixel can have, unless that leaves more than a third of the room empty
+  // where the room limits it; then the largest size that fits, one canvas
+  // pixel a device pixel.
   async function checkScale(page, ratio) {
-    const { scale, rect, panelTop, innerWidth } = await page.evaluate(() => ({
+    const { scale, fit, rect, panel, backing, innerWidth, innerHeight } = await page.evaluate(() => ({
       scale: GaikakuPage.stats.scale,
+      fit: GaikakuPage.stats.fit,
       rect: document.getElementById('screen').getBoundingClientRect().toJSON(),
-      panelTop: document.getElementById('panel').getBoundingClientRect().top,
+      panel: document.getElementById('panel').getBoundingClientRect().toJSON(),
+      backing: [document.getElementById('screen').width, document.getElementById('screen').height],
       innerWidth: window.innerWidth,
+      innerHeight: window.innerHeight,
     }));
-    const fits = (s) => kWidth * s <= innerWidth * ratio && kHeight * s <= panelTop * ratio;
-    assert.ok(scale >= 1 && fits(scale) && !fits(scale + 1), `scale ${scale} is not the largest that fits`);
-    assert.equal(rect.width * ratio, kWidth * scale, 'width in device pixels');
-    assert.equal(rect.height * ratio, kHeight * scale, 'height in device pixels');
+    const shown = panel.width > 0 && panel.height > 0;
+    const roomWidth = shown && panel.left > 0 ? panel.left : innerWidth;
+    const roomHeight = shown && panel.left === 0 ? panel.top : innerHeight;
+    const room = Math.min(Math.floor(roomWidth * ratio) / kWidth, Math.floor(roomHeight * ratio) / kHeight);
+    if (Math.floor(room) >= (room * 2) / 3) {
+      assert.equal(fit, 'whole', `a whole scale fits ${room}`);
+      assert.equal(scale, Math.floor(room), `scale ${scale} is not the largest whole one in ${room}`);
+      assert.equal(rect.width * ratio, kWidth * scale, 'width in device pixels');
+      assert.equal(rect.height * ratio, kHeight * scale, 'height in device pixels');
+    } else {
+      assert.equal(fit, 'mapped', `no whole scale fills ${room}`);
+      assert.ok(Math.abs(rect.width * ratio - kWidth * room) <= 1 && Math.abs(rect.height * ratio - kHeight * room) <= 1,
+        `${rect.width} x ${rect.height} does not fill the room at ${room}`);
+      assert.deepEqual(backing, [Math.round(rect.width * ratio), Math.round(rect.height * ratio)],
+        'a canvas pixel a device pixel');
+    }
+    assert.ok(!shown || rect.right <= panel.left + 0.01 || rect.bottom <= panel.top + 0.01, 'the screen under the panel');
     // Layout keeps positions in 1/64 of a CSS pixel, and painting snaps them
     // to the nearest device pixel: within a tenth of one is on it.
     const onDevicePixel = (v) => Math.abs(v * ratio - Math.round(v * ratio)) < 0.1;
@@ -228,7 +248,7 @@ describe('scaling', () => {
   }
 
   for (const ratio of [1, 2, 1.25]) {
-    test(`resizing keeps whole-number scaling (device pixel ratio ${ratio})`, async () => {
+    test(`resizing keeps every screen pixel on device pixels (device pixel ratio ${ratio})`, async () => {
       await withPage({ deviceScaleFactor: ratio }, async (page) => {
         const seen = new Set();
         for (const [width, height] of [[1400, 1000], [700, 560], [2000, 1400], [1300, 700], [3000, 2000]]) {
@@ -242,7 +262,7 @@ describe('scaling', () => {
     });
   }
 
-  test('全画面 goes full screen through the Fullscreen API, still whole-number scaled', async () => {
+  test('全画面 goes full screen through the Fullscreen API, still on device pixels', async () => {
     await withPage({}, async (page) => {
       await page.click('#fullscreen');
       await page.waitForFunction(() => document.fullscreenElement !== null);
