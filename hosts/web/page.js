@@ -389,12 +389,16 @@ const GaikakuPage = (() => {
     placeField();
   }
 
+  // The field takes the rest of the prompt's row; where that is too short
+  // for what is composed, it ends at the screen's right edge instead.
+  const kFieldCells = 10;
   function placeField() {
     const { left, top, unit } = screenBox;
     const cell = kCellHeight * unit;
-    field.style.left = `${left + fieldColumn * kCellWidth * unit}px`;
+    const column = Math.min(fieldColumn, kTextColumns - kFieldCells);
+    field.style.left = `${left + column * kCellWidth * unit}px`;
     field.style.top = `${top + kFieldRow * cell}px`;
-    field.style.width = `${Math.max(2, (kTextColumns - fieldColumn) * kCellWidth * unit)}px`;
+    field.style.width = `${(kTextColumns - column) * kCellWidth * unit}px`;
     field.style.height = `${Math.max(16, cell)}px`;
     field.style.fontSize = `${Math.max(16, cell)}px`;
   }

@@ -138,6 +138,7 @@ describe('the page in one browser', () => {
 
     const sizes = [[1366, 768], [1280, 800], [1180, 820], [820, 1180], [1920, 1080], [1536, 730], [1280, 680],
       [1097, 617], [1138, 600], [390, 844]];
+    const figures = [];
     for (const touch of [true, false]) {
       test(`${touch ? 'a touch screen' : 'keyboard and mouse'}: the keys ${touch ? 'on one line' : 'hidden'}`, async () => {
         await withPage({ hasTouch: touch }, async (page) => {
@@ -146,10 +147,20 @@ describe('the page in one browser', () => {
             await page.waitForFunction(([w, h]) => innerWidth === w && innerHeight === h, [width, height]);
             await nextFrame(page);
             await checkPanel(page, touch, `${width} x ${height}`);
+            const { scale } = await stats(page);
+            const { screen } = await boxes(page);
+            const share = ((screen.right - screen.left) * (screen.bottom - screen.top)) / (width * height);
+            figures.push(`${width}x${height} ${touch ? 'touch' : 'desktop'}: ${
+              scale ? `${Number(scale.toFixed(3))} x` : 'shrunk'}, ${(share * 100).toFixed(1)} %`);
           }
         });
       });
     }
+
+    after(() => {
+      // The scale and the share of the window the picture covers, for the record.
+      for (const line of figures) console.log(`# ${line}`);
+    });
 
     test('⌨ shows and hides the keys; a first touch shows them', async () => {
       await withPage({}, async (page) => {
@@ -210,14 +221,17 @@ describe('the page in one browser', () => {
             const field = document.getElementById('ime').getBoundingClientRect();
             const screen = document.getElementById('screen').getBoundingClientRect();
             const unit = screen.width / 640;
-            return { column: (field.left - screen.left) / (8 * unit), row: (field.top - screen.top) / (16 * unit),
+            return { column: (field.left - screen.left) / (8 * unit), end: (field.right - screen.left) / (8 * unit),
+              row: (field.top - screen.top) / (16 * unit),
               cell: 16 * unit, font: parseFloat(getComputedStyle(document.getElementById('ime')).fontSize),
               opacity: getComputedStyle(document.getElementById('ime')).opacity };
           });
           const used = await usedCells(page);
           const last = used.lastIndexOf(true);
           assert.equal(place.row, 1, `${echo}: the field's row`);
-          assert.ok(Math.abs(place.column - (last + 1)) < 0.01, `${echo}: field at cell ${place.column}, echo ends at ${last}`);
+          // Over the cell after the echo, within the screen.
+          assert.ok(place.column <= last + 1.01 && place.end >= last + 2 - 0.01 && place.end <= 80.01,
+            `${echo}: field over cells ${place.column} to ${place.end}, the echo ends at ${last}`);
           assert.equal(place.font, Math.max(16, place.cell), `${echo}: the field's letters`);
           assert.equal(place.opacity, '1', `${echo}: the composition shows`);
           await cdp.send('Input.imeSetComposition', { text: '', selectionStart: 0, selectionEnd: 0 });
@@ -331,8 +345,6 @@ describe('the picture at real device pixel ratios', () => {
   const sizes = [[1366, 768], [1280, 800], [1180, 820], [820, 1180], [1920, 1080], [1536, 730], [1280, 680],
     [1097, 617], [1138, 600], [390, 844]];
   const ratios = (process.env.GAIKAKU_RATIOS || '1,1.25,1.5,1.75,2,2.25,2.625,3').split(',').map(Number);
-  const figures = [];
-
   for (const ratio of ratios) {
     test(`device pixel ratio ${ratio}: every picture pixel at every window size`, async () => {
       const browser = await launchAtRatio(ratio);
@@ -352,7 +364,6 @@ describe('the picture at real device pixel ratios', () => {
           const view = await shoot(page, ratio);
           const what = `${width} x ${height} at ${ratio}`;
           assert.ok(Math.abs(view.shot.width - innerWidth * ratio) < 1, `${what}: the screenshot is in device pixels`);
-          if (ratio === 1) figures.push([width, height, view.scale, view.width * view.height / (width * height)]);
           if (view.fit === 'shrunk') continue;  // smoothed: no pixel is its own
           if (view.fit === 'mapped') {
             assert.deepEqual(view.backing, [view.box.width, view.box.height], `${what}: a canvas pixel a device pixel`);
@@ -376,12 +387,4 @@ describe('the picture at real device pixel ratios', () => {
       }
     });
   }
-
-  after(() => {
-    // The scale and the share of the window the picture covers, at ratio 1
-    // with the keys hidden, for the record.
-    for (const [width, height, scale, share] of figures) {
-      console.log(`# ${width}x${height}: ${scale ? `${Number(scale.toFixed(3))} x` : 'shrunk'}, ${(share * 100).toFixed(1)} %`);
-    }
-  });
 });
