@@ -644,7 +644,10 @@ const GaikakuPage = (() => {
       openPicture(bytes);
       return;
     }
+    // A second picture while the question is open is the one asked about.
+    const showing = ask.open;
     asked = bytes;
+    if (showing) return;
     ask.returnValue = '';
     ask.showModal();
     document.getElementById('ask-cancel').focus();
@@ -851,8 +854,9 @@ const GaikakuPage = (() => {
 
   function onLeaving(e) {
     if (!inProgress()) return;
+    // The browser asks in words of its own; older ones want a text set.
     e.preventDefault();
-    e.returnValue = '';  // the browser asks in words of its own
+    e.returnValue = 'かいている図があります。';
   }
 
   // ---- a damaged page ----
