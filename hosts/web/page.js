@@ -906,6 +906,8 @@ const GaikakuPage = (() => {
       button.addEventListener(type, endHold);
     }
     button.addEventListener('pointermove', onHoldMove);
+    // A long press is a hold, not the browser's menu (which would cancel it).
+    button.addEventListener('contextmenu', (e) => e.preventDefault());
     // A touch or a click was taken at pointerdown; a click without a
     // pointer (detail 0) is Enter or Space on the focused button.
     button.addEventListener('click', (e) => {

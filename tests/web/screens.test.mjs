@@ -45,42 +45,68 @@ describe('the page in one browser', () => {
   }
 
   describe('holding a touch key', () => {
-    // How a hold ends: each must stop the repeats at once.
-    const endings = [
-      ['lifting the finger', (page) => page.mouse.up()],
-      ['leaving the key', async (page, box) => {
-        await page.mouse.move(box.x + box.width / 2, box.y - 3 * box.height);
+    // How a key is held and how the hold ends: each ending must stop the
+    // repeats at once. The mouse leaves a key as the pointer moves off it;
+    // a finger keeps its key (the browser captures the touch), so that
+    // leaving is seen as it moves. Touches are sent through DevTools.
+    const centre = (box) => ({ x: box.x + box.width / 2, y: box.y + box.height / 2 });
+    const above = (box) => ({ x: box.x + box.width / 2, y: box.y - 3 * box.height });
+    const mouse = {
+      press: async (page, box) => {
+        await page.mouse.move(centre(box).x, centre(box).y);
+        await page.mouse.down();
+      },
+      lift: (page) => page.mouse.up(),
+      leave: async (page, box) => {
+        await page.mouse.move(above(box).x, above(box).y);
         await page.mouse.up();
-      }],
-      ['the browser cancelling the touch', (page, box, key) => page.dispatchEvent(`#keys button[data-key="${key}"]`,
-        'pointercancel', { pointerId: 1, isPrimary: true })],
-    ];
+      },
+      cancel: (page, box, key) => page.dispatchEvent(`#keys button[data-key="${key}"]`, 'pointercancel',
+        { pointerId: 1, isPrimary: true }),
+    };
+    // One DevTools session a page: a touch begun in one ends in the same.
+    const sessions = new WeakMap();
+    const touch = (type, at) => async (page) => {
+      if (!sessions.has(page)) sessions.set(page, await page.context().newCDPSession(page));
+      await sessions.get(page).send('Input.dispatchTouchEvent', { type, touchPoints: at ? [{ ...at, id: 1 }] : [] });
+    };
+    const finger = {
+      press: (page, box) => touch('touchStart', centre(box))(page),
+      lift: touch('touchEnd'),
+      leave: async (page, box) => {
+        await touch('touchMove', above(box))(page);
+        await touch('touchEnd')(page);
+      },
+      cancel: touch('touchCancel'),
+    };
+    const endings = [['lifting', 'lift'], ['leaving the key', 'leave'], ['the browser cancelling it', 'cancel']];
     // ↑ draws, ⌫ takes back digits at the angle prompt.
     const keys = [['up', ['Space', '9', '0', 'Enter']], ['bs', ['Space', ...'1234567890123']]];
 
     for (const [key, lead] of keys) {
-      for (const [ending, end] of endings) {
-        test(`holding ${key} repeats it until ${ending}; the picture's keys draw the same figure`, async () => {
-          await withPage({ hasTouch: true }, async (page) => {
-            await typeKeys(page, lead);
-            const box = await page.locator(`#keys button[data-key="${key}"]`).boundingBox();
-            const before = (await stats(page)).taken;
-            await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-            await page.mouse.down();
-            await page.waitForFunction((n) => GaikakuPage.stats.taken >= n && GaikakuPage.stats.holding, before + 6);
-            await end(page, box, key);
-            await page.waitForFunction(() => !GaikakuPage.stats.holding);
-            await waitUntilWaiting(page);
-            const taken = (await stats(page)).taken;
-            for (let trip = 0; trip < 5; trip++) {
-              await nextFrame(page);
+      for (const [by, hand] of [['the mouse', mouse], ['a finger', finger]]) {
+        for (const [ending, end] of endings) {
+          test(`${key} held by ${by} repeats until ${ending}; the picture's keys draw the same figure`, async () => {
+            await withPage({ hasTouch: true }, async (page) => {
+              await typeKeys(page, lead);
+              const box = await page.locator(`#keys button[data-key="${key}"]`).boundingBox();
+              const before = (await stats(page)).taken;
+              await hand.press(page, box);
+              await page.waitForFunction((n) => GaikakuPage.stats.taken >= n && GaikakuPage.stats.holding, before + 6);
+              await hand[end](page, box, key);
+              await page.waitForFunction(() => !GaikakuPage.stats.holding);
               await waitUntilWaiting(page);
-            }
-            assert.equal((await stats(page)).taken, taken, 'presses after the hold ended');
-            assert.equal(differingPixels(replayRgb(await savedKeys(page)), await canvasRgb(page)), 0,
-              'the saved keys draw another figure');
+              const taken = (await stats(page)).taken;
+              for (let trip = 0; trip < 5; trip++) {
+                await nextFrame(page);
+                await waitUntilWaiting(page);
+              }
+              assert.equal((await stats(page)).taken, taken, 'presses after the hold ended');
+              assert.equal(differingPixels(replayRgb(await savedKeys(page)), await canvasRgb(page)), 0,
+                'the saved keys draw another figure');
+            });
           });
-        });
+        }
       }
     }
 
