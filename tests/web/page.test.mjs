@@ -233,12 +233,14 @@ describe('scaling', () => {
       assert.equal(rect.height * ratio, kHeight * scale, 'height in device pixels');
     } else {
       assert.equal(fit, 'mapped', `no whole scale fills ${room}`);
-      assert.ok(Math.abs(rect.width * ratio - kWidth * room) <= 1 && Math.abs(rect.height * ratio - kHeight * room) <= 1,
+      const near = (drawn, size) => Math.abs(drawn * ratio - size * room) <= 1;
+      assert.ok(near(rect.width, kWidth) && near(rect.height, kHeight),
         `${rect.width} x ${rect.height} does not fill the room at ${room}`);
       assert.deepEqual(backing, [Math.round(rect.width * ratio), Math.round(rect.height * ratio)],
         'a canvas pixel a device pixel');
     }
-    assert.ok(!shown || rect.right <= panel.left + 0.01 || rect.bottom <= panel.top + 0.01, 'the screen under the panel');
+    const apart = rect.right <= panel.left + 0.01 || rect.bottom <= panel.top + 0.01;
+    assert.ok(!shown || apart, 'the screen under the panel');
     // Layout keeps positions in 1/64 of a CSS pixel, and painting snaps them
     // to the nearest device pixel: within a tenth of one is on it.
     const onDevicePixel = (v) => Math.abs(v * ratio - Math.round(v * ratio)) < 0.1;

@@ -14,7 +14,9 @@ import {
 } from './support.mjs';
 
 const stats = (page) => page.evaluate(() => ({ ...GaikakuPage.stats }));
-const nextFrame = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+const nextFrame = (page) => page.evaluate(() => new Promise((r) => {
+  requestAnimationFrame(() => requestAnimationFrame(r));
+}));
 
 // Saves the picture and returns the key script it carries.
 async function savedKeys(page) {
@@ -153,7 +155,10 @@ describe('the page in one browser', () => {
       if (!touch) return;
       const middle = (k, a, b) => (k[a] + k[b]) / 2;
       // One line: the middles of all keys agree across it (within a pixel).
-      const spread = (a, b) => Math.max(...keys.map((k) => middle(k, a, b))) - Math.min(...keys.map((k) => middle(k, a, b)));
+      const spread = (a, b) => {
+        const middles = keys.map((k) => middle(k, a, b));
+        return Math.max(...middles) - Math.min(...middles);
+      };
       const across = Math.min(spread('top', 'bottom'), spread('left', 'right'));
       assert.ok(across <= 1, `${what}: the keys' middles spread over ${across} pixels across their line`);
       for (const key of keys) {
@@ -166,7 +171,8 @@ describe('the page in one browser', () => {
       [1097, 617], [1138, 600], [390, 844]];
     const figures = [];
     for (const touch of [true, false]) {
-      test(`${touch ? 'a touch screen' : 'keyboard and mouse'}: the keys ${touch ? 'on one line' : 'hidden'}`, async () => {
+      const what = touch ? 'a touch screen: the keys on one line' : 'keyboard and mouse: the keys hidden';
+      test(what, async () => {
         await withPage({ hasTouch: touch }, async (page) => {
           for (const [width, height] of sizes) {
             await page.setViewportSize({ width, height });
@@ -399,7 +405,9 @@ describe('the picture at real device pixel ratios', () => {
         // The same sizes with a checkerboard in place of the figure.
         await page.evaluate(() => {
           const pixels = new Uint32Array(640 * 400);
-          for (let i = 0; i < pixels.length; i++) pixels[i] = ((i % 640) + Math.floor(i / 640)) % 2 ? 0xffffffff : 0xff000000;
+          for (let i = 0; i < pixels.length; i++) {
+            pixels[i] = ((i % 640) + Math.floor(i / 640)) % 2 ? 0xffffffff : 0xff000000;
+          }
           GaikakuPage.present(new Uint8Array(pixels.buffer), 0, 0, 0, 640, 400);
         });
         for (const [width, height] of sizes) {
