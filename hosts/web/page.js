@@ -296,7 +296,8 @@ const GaikakuPage = (() => {
   // below it, the one that leaves the larger screen (in a tie, beside on a
   // landscape window, below on a portrait one). In full screen without the
   // keys, the tools give way where they would cost the screen its size
-  // (Esc and F11 leave full screen).
+  // (Esc and F11 leave full screen); a message, and はじめから with it,
+  // never does.
   function layout() {
     const ratio = window.devicePixelRatio || 1;
     watchRatio(ratio);
@@ -308,7 +309,7 @@ const GaikakuPage = (() => {
       const room = placePanel(where, ratio);
       if (!best || room.fit.scale > best.room.fit.scale) best = { where, room };
     }
-    if (fullScreen() && !keysShown) {
+    if (fullScreen() && !keysShown && status.hidden) {
       const bare = placePanel('bare', ratio);
       if (bare.fit.scale > best.room.fit.scale) best = { where: 'bare', room: bare };
     }

@@ -219,6 +219,13 @@ describe('the page in one browser', () => {
         const room = await page.evaluate(() => Math.min(innerWidth / 640, innerHeight / 400));
         assert.equal(fit, 'whole');
         assert.equal(scale, Math.floor(room));
+        // The end of the program brings its message and はじめから back.
+        await typeKeys(page, ['Space', '-', '1']);
+        await page.keyboard.press('Enter');
+        await page.waitForFunction(() => document.body.dataset.state === 'ended');
+        await nextFrame(page);
+        assert.ok(await page.isVisible('#restart'), 'はじめから is hidden');
+        await checkPanel(page, false, 'ended in full screen');
       });
     });
   });
