@@ -576,6 +576,12 @@ const GaikakuPage = (() => {
 
   function repeatHold() {
     if (!hold) return;
+    // A key hidden under the finger (the program ended) sends no pointer
+    // events any more: its hold ends here.
+    if (finished || hold.button.getClientRects().length === 0) {
+      endHold();
+      return;
+    }
     if (head >= queue.length) pushKey(hold.code);
     hold.timer = setTimeout(repeatHold, kRepeatMs);
   }

@@ -112,6 +112,21 @@ describe('the page in one browser', () => {
       }
     }
 
+    test('a hold ends with the program, which hides the key under the finger', async () => {
+      await withPage({ hasTouch: true }, async (page) => {
+        await typeKeys(page, ['Space', '9', '0', 'Enter']);
+        const before = (await stats(page)).taken;
+        await mouse.press(page, await page.locator('#keys button[data-key="up"]').boundingBox());
+        await page.waitForFunction((n) => GaikakuPage.stats.taken >= n, before + 6);
+        for (const key of ['Enter', '-', '1', 'Enter']) await page.keyboard.press(key);
+        await page.waitForFunction(() => document.body.dataset.state === 'ended');
+        await page.waitForFunction(() => !GaikakuPage.stats.holding);
+        await page.mouse.up();
+        assert.equal(differingPixels(replayRgb(await savedKeys(page)), await canvasRgb(page)), 0,
+          'the saved keys draw another figure');
+      });
+    });
+
     test('a key held on the keyboard still repeats', async () => {
       await withPage({}, async (page) => {
         await typeKeys(page, ['Space', '9', '0', 'Enter']);
