@@ -83,7 +83,10 @@ int RunInWindow(window::SdlHost& host) {
     screen::Runtime runtime(host);
     lesson::Lesson lesson(runtime);
     // Ended by the lesson or by closing the window: both are a normal end.
+    // The screen it ended on is drawn before the window goes, even when the
+    // last key was typed ahead of the drawing.
     runtime.Run([&] { lesson.RunLesson(); });
+    host.ShowLastFrame();
     return 0;
   } catch (const std::exception& fault) {
     // A fault the lesson cannot recover from: the student sees why in front

@@ -173,23 +173,27 @@ std::optional<std::string> WithKeysChunk(std::string_view png, std::string_view 
   return out;
 }
 
-std::optional<std::string> KeysOfPng(std::string_view png, std::string* why) {
+std::optional<std::string> KeysOfPng(std::string_view png, std::string* why, PictureRefusal* refusal) {
+  const auto refuse = [refusal](PictureRefusal kind) {
+    if (refusal != nullptr) *refusal = kind;
+    return std::nullopt;
+  };
   if (png.size() > kMaxPictureFileBytes) {
     *why = "larger than " + std::to_string(kMaxPictureFileBytes >> 20) + " MiB, which no saved picture is";
-    return std::nullopt;
+    return refuse(PictureRefusal::kTooLarge);
   }
   if (!StartsWithPngSignature(png)) {
     *why = "not a PNG file";
-    return std::nullopt;
+    return refuse(PictureRefusal::kNotPicture);
   }
   ChunkReader chunks(png);
   std::optional<std::string_view> keys;
   for (bool first = true;; first = false) {
     const std::optional<ChunkView> chunk = chunks.Next(why);
-    if (!chunk) return std::nullopt;
+    if (!chunk) return refuse(PictureRefusal::kDamaged);
     if (first && chunk->type != "IHDR") {
       *why = "the picture is damaged: it does not start with its header";
-      return std::nullopt;
+      return refuse(PictureRefusal::kDamaged);
     }
     if (chunk->type == "IEND") break;
     if (chunk->type != "iTXt") continue;
@@ -199,23 +203,23 @@ std::optional<std::string> KeysOfPng(std::string_view png, std::string* why) {
     if (keyword != kKeysKeyword) continue;
     if (!text) {
       *why = reason;
-      return std::nullopt;
+      return refuse(PictureRefusal::kDamaged);
     }
     if (keys) {
       *why = "the picture carries two " + std::string(kKeysKeyword) + " chunks";
-      return std::nullopt;
+      return refuse(PictureRefusal::kDamaged);
     }
     if (text->size() > kMaxKeysTextBytes) {
       *why = "the keys chunk is too long: " + std::to_string(text->size()) + " bytes, at most " +
              std::to_string(kMaxKeysTextBytes);
-      return std::nullopt;
+      return refuse(PictureRefusal::kDamaged);
     }
     keys = text;
   }
   if (!keys) {
     *why = "the picture carries no keys (no " + std::string(kKeysKeyword) +
            " chunk): only pictures saved by gaikaku can be replayed";
-    return std::nullopt;
+    return refuse(PictureRefusal::kNoKeys);
   }
   return std::string(*keys);
 }

@@ -31,11 +31,21 @@ bool StartsWithPngSignature(std::string_view bytes);
 // not UTF-8.
 std::optional<std::string> WithKeysChunk(std::string_view png, std::string_view script, std::string* why);
 
+// Why a file gives no keys, in kinds a person can be told apart in any
+// language: the reasons of KeysOfPng are sentences in English for the log.
+enum class PictureRefusal {
+  kTooLarge,    // larger than any saved picture
+  kNotPicture,  // not a PNG file at all
+  kDamaged,     // a PNG file cut off or damaged, or keys that cannot be read
+  kNoKeys,      // a sound PNG file that carries no keys
+};
+
 // The key script a PNG file carries. Every chunk must be whole and pass its
 // check sum, the file and the keys must keep within their bounds, and the
 // keys chunk must be the one iTXt chunk of kKeysKeyword, uncompressed and
-// UTF-8. Nothing, with the reason in *why, otherwise.
-std::optional<std::string> KeysOfPng(std::string_view png, std::string* why);
+// UTF-8. Nothing, with the reason in *why (and its kind in *refusal when
+// asked), otherwise.
+std::optional<std::string> KeysOfPng(std::string_view png, std::string* why, PictureRefusal* refusal = nullptr);
 
 // The CRC-32 of the PNG format (that of zlib) over bytes.
 uint32_t Crc32(std::string_view bytes, uint32_t crc = 0);

@@ -113,7 +113,8 @@ class HostPort {
   // pixels inside changed differ from the frame shown before. Called just
   // before Service, and only when a pixel changed; frame stays valid and
   // unchanged until the next call or the end of Run (see the top of this
-  // file).
+  // file). Called once more when the program ends, with the screen it ended
+  // on, which the host shows before it goes.
   virtual void ShowFrame(const Bitmap& frame, Rect changed) = 0;
 
   // Starts a beep; never blocks.

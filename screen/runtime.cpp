@@ -22,6 +22,13 @@ Ending Runtime::Run(const std::function<void()>& program) {
   try {
     program();
   } catch (const StopProgram& stop) {
+    // Keys typed ahead let the lesson draw its last screen and end without
+    // ever waiting: the host gets that screen now, so that it shows the
+    // screen the program ended on.
+    if (frames_) {
+      const Rect changed = frames_->Update(graphics_, text_);
+      if (!changed.empty()) host_.ShowFrame(frames_->frame(), changed);
+    }
     SetTextInput(TextInput::kOff);
     // The lesson will take no more keys: a picture asked for after the last
     // one it took shows the screen as it ends.

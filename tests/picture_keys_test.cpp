@@ -286,35 +286,42 @@ TEST(PictureKeys, DamagedOrStrangePicturesAreRefusedWithAReason) {
     const char* what;
     std::string png;
     const char* reason;
+    io::PictureRefusal kind;
   };
   const Case cases[] = {
-      {"no keys chunk", *plain, "carries no keys"},
-      {"a keyword of another", with({{"iTXt", KeysData("gaikaku-key", std::string(2, '\0'), "up")}}),
-       "carries no keys"},
-      {"keys as plain text", with({{"tEXt", "gaikaku-keys" + std::string(1, '\0') + "up"}}), "carries no keys"},
-      {"a damaged keys chunk", bad_crc, "iTXt chunk fails its check sum"},
-      {"a chunk longer than the file", huge_length, "cut off inside its iTXt chunk"},
-      {"cut off", good.substr(0, good.size() / 2), "cut off"},
-      {"no end", good.substr(0, good.size() - 12), "cut off before its end"},
-      {"compressed keys", with({{"iTXt", KeysData("gaikaku-keys", std::string("\1\0", 2), "x")}}), "compressed"},
+      {"no keys chunk", *plain, "carries no keys", io::PictureRefusal::kNoKeys},
+      {"a keyword of another", with({{"iTXt", KeysData("gaikaku-key", std::string(2, '\0'), "up")}}), "carries no keys",
+       io::PictureRefusal::kNoKeys},
+      {"keys as plain text", with({{"tEXt", "gaikaku-keys" + std::string(1, '\0') + "up"}}), "carries no keys",
+       io::PictureRefusal::kNoKeys},
+      {"a damaged keys chunk", bad_crc, "iTXt chunk fails its check sum", io::PictureRefusal::kDamaged},
+      {"a chunk longer than the file", huge_length, "cut off inside its iTXt chunk", io::PictureRefusal::kDamaged},
+      {"cut off", good.substr(0, good.size() / 2), "cut off", io::PictureRefusal::kDamaged},
+      {"no end", good.substr(0, good.size() - 12), "cut off before its end", io::PictureRefusal::kDamaged},
+      {"compressed keys", with({{"iTXt", KeysData("gaikaku-keys", std::string("\1\0", 2), "x")}}), "compressed",
+       io::PictureRefusal::kDamaged},
       {"keys that are not UTF-8", with({{"iTXt", KeysData("gaikaku-keys", std::string(2, '\0'), "up \xff")}}),
-       "not UTF-8"},
+       "not UTF-8", io::PictureRefusal::kDamaged},
       {"over-long keys",
        with({{"iTXt", KeysData("gaikaku-keys", std::string(2, '\0'), std::string(io::kMaxKeysTextBytes + 1, ' '))}}),
-       "too long"},
+       "too long", io::PictureRefusal::kDamaged},
       {"two keys chunks",
        with({{"iTXt", KeysData("gaikaku-keys", std::string(2, '\0'), "up")},
              {"iTXt", KeysData("gaikaku-keys", std::string(2, '\0'), "down")}}),
-       "two gaikaku-keys chunks"},
-      {"a damaged field", with({{"iTXt", "gaikaku-keys" + std::string(3, '\0') + "no end"}}), "a field has no end"},
-      {"not a PNG file", "space \"90\" enter", "not a PNG file"},
-      {"too large", good + std::string(io::kMaxPictureFileBytes, '\0'), "larger than 16 MiB"},
+       "two gaikaku-keys chunks", io::PictureRefusal::kDamaged},
+      {"a damaged field", with({{"iTXt", "gaikaku-keys" + std::string(3, '\0') + "no end"}}), "a field has no end",
+       io::PictureRefusal::kDamaged},
+      {"not a PNG file", "space \"90\" enter", "not a PNG file", io::PictureRefusal::kNotPicture},
+      {"too large", good + std::string(io::kMaxPictureFileBytes, '\0'), "larger than 16 MiB",
+       io::PictureRefusal::kTooLarge},
   };
   std::string why;
   ASSERT_TRUE(io::KeysOfPng(good, &why)) << why;
   for (const Case& c : cases) {
     why.clear();
-    EXPECT_FALSE(io::KeysOfPng(c.png, &why)) << c.what;
+    auto kind = io::PictureRefusal(-1);  // none of them: the call must say
+    EXPECT_FALSE(io::KeysOfPng(c.png, &why, &kind)) << c.what;
+    EXPECT_EQ(kind, c.kind) << c.what;
     EXPECT_NE(why.find(c.reason), std::string::npos) << c.what << ": " << why;
     EXPECT_EQ(why.find('\n'), std::string::npos) << c.what;
   }

@@ -42,11 +42,13 @@ std::string Page() {
   js += "  screenHeight: " + std::to_string(screen::kScreenHeight) + ",\n";
   js += "  cellWidth: " + std::to_string(screen::kCellWidth) + ",\n";
   js += "  cellHeight: " + std::to_string(screen::kCellHeight) + ",\n";
+  js += "  textColumns: " + std::to_string(screen::kTextColumns) + ",\n";
   js += "  inputKindShift: " + std::to_string(web::kInputKindShift) + ",\n";
   js += "  inputKinds: Object.freeze({ key: " + std::to_string(int(web::InputKind::kKey)) +
         ", text: " + std::to_string(int(web::InputKind::kText)) +
         ", picture: " + std::to_string(int(web::InputKind::kPicture)) +
-        ", open: " + std::to_string(int(web::InputKind::kOpen)) + " }),\n";
+        ", open: " + std::to_string(int(web::InputKind::kOpen)) +
+        ", restart: " + std::to_string(int(web::InputKind::kRestart)) + " }),\n";
   js += "  keys: Object.freeze({";
   const char* separator = " ";
   for (const screen::KeyWord& word : screen::kKeyWords) {

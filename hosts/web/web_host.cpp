@@ -8,6 +8,7 @@
 #include "screen/color.h"
 #include "screen/cp932.h"
 #include "screen/pacing.h"
+#include "screen/text_layer.h"
 
 namespace web {
 
@@ -30,11 +31,15 @@ EM_JS(void, PageSavePicture, (const uint8_t* png, int size),
 EM_JS(void, PageEnded, (), { GaikakuPage.ended(); });
 EM_JS(void, PageStarted, (), { GaikakuPage.started(); });
 EM_JS(void, PagePlaying, (int on), { GaikakuPage.playing(on != 0); });
-EM_JS(void, PageRefusedPicture, (const char* why), { GaikakuPage.refusedPicture(UTF8ToString(why)); });
+EM_JS(void, PageRefusedPicture, (int kind), { GaikakuPage.refusedPicture(kind); });
 EM_JS(int, PageOpenedSize, (), { return GaikakuPage.openedSize(); });
 EM_JS(void, PageCopyOpened, (uint8_t* to), { GaikakuPage.copyOpened(HEAPU8, to); });
 EM_ASYNC_JS(void, PageSleep, (int ms), { await new Promise((resolve) => setTimeout(resolve, ms)); });
 EM_JS(void, PageFault, (const char* message), { GaikakuPage.fault(UTF8ToString(message)); });
+EM_JS(void, PageShowText, (const char* utf8), { GaikakuPage.showText(UTF8ToString(utf8)); });
+EM_JS(void, PageKeepKeys, (const char* script), { GaikakuPage.keepKeys(UTF8ToString(script)); });
+EM_JS(int, PageKeptKeysSize, (), { return GaikakuPage.keptKeysSize(); });
+EM_JS(void, PageCopyKeptKeys, (uint8_t* to), { GaikakuPage.copyKeptKeys(HEAPU8, to); });
 // clang-format on
 
 namespace {
@@ -64,6 +69,17 @@ void ToCanvasPixels(const screen::Bitmap& frame, screen::Rect changed, std::vect
   }
 }
 
+// Why the page refuses a file it was given, in the kinds it has words for.
+io::PictureRefusal RefusalOf(std::string_view bytes, const io::KeysFile& file) {
+  // The page opens pictures only; a key script is no picture.
+  if (file.origin != io::KeysOrigin::kPicture) return io::PictureRefusal::kNotPicture;
+  // Keys that are no script come from a damaged picture.
+  std::string why;
+  auto refusal = io::PictureRefusal::kDamaged;
+  io::KeysOfPng(bytes, &why, &refusal);
+  return refusal;
+}
+
 }  // namespace
 
 PageInput DecodePageInput(int32_t packed) {
@@ -82,6 +98,7 @@ PageInput DecodePageInput(int32_t packed) {
     }
     case InputKind::kPicture:
     case InputKind::kOpen:
+    case InputKind::kRestart:
       return {kind, {}};
   }
   return {InputKind::kKey, {}};
@@ -106,6 +123,9 @@ void WebHost::TakeQueued(screen::InputSink& input) {
       if (restart_) return;
     } else if (in.kind == InputKind::kPicture) {
       input.RequestPicture();
+    } else if (in.kind == InputKind::kRestart) {
+      // Only an ended program offers a new run; one asked for before the
+      // end took effect is let go.
     } else if (mode_ == Mode::kLive) {
       input.PushKey(in.key);  // an empty key is dropped by the queue
     }
@@ -115,19 +135,24 @@ void WebHost::TakeQueued(screen::InputSink& input) {
 void WebHost::OpenPicture() {
   const int size = PageOpenedSize();
   if (size < 0) return;  // taken by an earlier request
+  // The page tells the student in words of its own language; the kind is
+  // all it needs.
   if (std::size_t(size) > io::kMaxPictureFileBytes) {
-    PageRefusedPicture("the file is too large to be a picture of this lesson");
+    PageRefusedPicture(int(io::PictureRefusal::kTooLarge));
     return;
   }
   std::string png(std::size_t(size), '\0');
   PageCopyOpened(reinterpret_cast<uint8_t*>(png.data()));
   io::KeysFile file = io::KeysOfBytes(png);
   if (file.fault || file.origin != io::KeysOrigin::kPicture) {
-    // The page opens pictures only; a key script is no picture.
-    PageRefusedPicture(file.origin == io::KeysOrigin::kPicture ? file.fault->reason.c_str() : "not a PNG file");
+    PageRefusedPicture(int(RefusalOf(png, file)));
     return;
   }
   playback_ = std::move(*file.keys);
+  pace_ = Pace::kClass;
+  // Kept over a reload until every key is typed.
+  std::string why;
+  run_script_ = io::KeysOfPng(png, &why).value_or("");
   restart_ = true;
 }
 
@@ -141,12 +166,14 @@ void WebHost::Play(screen::Wait wait, screen::InputSink& input) {
       TakeQueued(input);
       continue;
     }
-    // The class pace of the window's --play: the same script plays alike.
     input.PushKey(*next_played_);
     const screen::Key typed = *next_played_;
     next_played_ = playback_->Next();
     if (next_played_) {
-      next_key_ms_ = now + double(screen::PauseBefore(typed, text_input_, *next_played_).count());
+      // The class pace of the window's --play, so that the same script plays
+      // alike; keys kept over a reload come back at once.
+      next_key_ms_ =
+          pace_ == Pace::kAtOnce ? now : now + double(screen::PauseBefore(typed, text_input_, *next_played_).count());
     } else {
       // Every key typed: the lesson is the student's from here on.
       playback_.reset();
@@ -162,6 +189,7 @@ screen::HostState WebHost::Service(screen::Wait wait, screen::InputSink& input) 
   if (restart_) return screen::HostState::kStop;
   if (wait == screen::Wait::kForKey && !input.pending()) {
     Present();
+    TellPage();
     PageWaitForInput();
     TakeQueued(input);
     slice_start_ms_ = emscripten_get_now();
@@ -176,10 +204,19 @@ screen::HostState WebHost::Service(screen::Wait wait, screen::InputSink& input) 
   return restart_ ? screen::HostState::kStop : screen::HostState::kRunning;
 }
 
-void WebHost::ShowStarted() {
+void WebHost::ShowStarted(const screen::Runtime& runtime) {
+  runtime_ = &runtime;
   restart_ = false;
   mode_ = playback_ ? Mode::kPlaying : Mode::kLive;
+  // The new run's screen starts black and sends only what it draws: the
+  // canvas must not keep what the run before left on it.
+  pixels_ = BlackPicture();
+  dirty_ = screen::kScreenRect;
+  told_keys_ = UINT64_MAX;
   PageStarted();
+  // Until its keys are all typed the run is kept as the script that types
+  // it, so that a reload meanwhile comes back to it.
+  PageKeepKeys(playback_ ? run_script_.c_str() : "");
   if (!playback_) return;
   next_played_ = playback_->Next();
   if (!next_played_) {
@@ -187,19 +224,66 @@ void WebHost::ShowStarted() {
     mode_ = Mode::kLive;
     return;
   }
-  next_key_ms_ = emscripten_get_now() + double(screen::PauseBefore(std::nullopt, text_input_, *next_played_).count());
-  PagePlaying(1);
+  next_key_ms_ =
+      pace_ == Pace::kAtOnce
+          ? 0
+          : emscripten_get_now() + double(screen::PauseBefore(std::nullopt, text_input_, *next_played_).count());
+  // Keys kept over a reload are typed without a word: the student sees the
+  // figure back as it was.
+  if (pace_ == Pace::kClass) PagePlaying(1);
+}
+
+void WebHost::ResumeKeptRun() {
+  const int size = PageKeptKeysSize();
+  if (size <= 0) return;
+  std::string script(std::size_t(size), '\0');
+  PageCopyKeptKeys(reinterpret_cast<uint8_t*>(script.data()));
+  io::ScriptError error;
+  std::optional<io::KeyScript> keys = io::KeyScript::Parse(script, &error);
+  if (!keys) return;  // a page of another version kept them: a new lesson
+  playback_ = std::move(keys);
+  pace_ = Pace::kAtOnce;
+  run_script_ = std::move(script);
+}
+
+void WebHost::TellPage() {
+  if (runtime_ == nullptr) return;
+  std::string text;
+  for (int row = 0; row < screen::kTextRows; ++row) {
+    if (row > 0) text += '\n';
+    text += runtime_->text().RowUtf8(row);
+  }
+  if (text != told_text_) {
+    told_text_ = std::move(text);
+    PageShowText(told_text_.c_str());
+  }
+  // While a picture's keys are typed the run is not the student's yet; its
+  // keys are kept once they are all typed.
+  const screen::KeyLog& typed = runtime_->typed();
+  if (mode_ == Mode::kPlaying || typed.key_count() == told_keys_) return;
+  std::string why;
+  if (const std::optional<std::string> script = io::ScriptOfKeys(typed, &why)) {
+    PageKeepKeys(script->c_str());
+    told_keys_ = typed.key_count();
+  }
 }
 
 void WebHost::WaitAfterEnd(const std::function<void()>& save_picture) {
   mode_ = Mode::kEnded;
   while (!restart_) {
+    TellPage();
     PageWaitForInput();
     // Saving the last screen still works; keys reach nothing.
     for (int32_t packed = PageNextInput(); packed >= 0 && !restart_; packed = PageNextInput()) {
       const InputKind kind = DecodePageInput(packed).kind;
       if (kind == InputKind::kOpen) OpenPicture();
       if (kind == InputKind::kPicture) save_picture();
+      if (kind == InputKind::kRestart) {
+        // A new run in this same program: nothing is fetched, so a page
+        // from a server starts again without the network.
+        playback_.reset();
+        restart_ = true;
+      }
     }
   }
 }

@@ -12,6 +12,7 @@
 #include "screen/host_port.h"
 #include "screen/key_log.h"
 #include "screen/keys.h"
+#include "screen/runtime.h"
 
 namespace web {
 
@@ -23,6 +24,7 @@ enum class InputKind {
   kText = 1,     // a character typed into the line input, as a code point
   kPicture = 2,  // the save button or Ctrl+S
   kOpen = 3,     // a picture dropped on the page or chosen: its bytes wait in the page
+  kRestart = 4,  // はじめから after the end: a new run of the lesson
 };
 inline constexpr int kInputKindShift = 24;
 
@@ -69,15 +71,22 @@ class WebHost : public screen::HostPort {
   // and has the page download it.
   void TakePicture(const screen::Bitmap& picture, const screen::KeyLog& typed) override;
 
-  // Tells the page that a run of the lesson starts.
-  void ShowStarted();
+  // Tells the page that a run of the lesson starts on runtime, whose text
+  // and keys the page is told of whenever it waits. The canvas starts black,
+  // as the new run's screen does.
+  void ShowStarted(const screen::Runtime& runtime);
+
+  // Types the keys the page kept of the run it showed before a reload, at
+  // once, into the first run; nothing when it kept none.
+  void ResumeKeptRun();
 
   // Tells the page that the program has ended, so that it says how to start
   // again; the last frame stays on the canvas.
   void ShowEnded();
 
   // After the end: waits, the last screen still shown, until a picture with
-  // keys is opened; save_picture saves the last screen meanwhile.
+  // keys is opened or the page asks for a new run; save_picture saves the
+  // last screen meanwhile.
   void WaitAfterEnd(const std::function<void()>& save_picture);
 
   // Tells the page of a fault the lesson cannot recover from.
@@ -102,16 +111,30 @@ class WebHost : public screen::HostPort {
   void OpenPicture();
   // Draws the changed part of the picture into the canvas.
   void Present();
+  // Before the page waits: hands it the text the screen shows, when it
+  // changed, for screen readers, and the keys of the run, when more were
+  // taken, for the page to keep over a reload.
+  void TellPage();
 
   std::vector<uint32_t> pixels_;  // the frame as the canvas takes it, RGBA
   screen::Rect dirty_;            // what changed since the last present
   double slice_start_ms_ = 0;     // when the program last got the processor back
   Mode mode_ = Mode::kLive;
+  // How an opened picture's keys are typed.
+  enum class Pace {
+    kClass,   // at the class pace of the window's --play
+    kAtOnce,  // without a pause: the keys of a run kept over a reload
+  };
   std::optional<io::KeyScript> playback_;                   // the keys of the opened picture
   bool restart_ = false;                                    // a picture was opened: the lesson starts again
   std::optional<screen::Key> next_played_;                  // the next of its keys
   double next_key_ms_ = 0;                                  // when that key is typed
+  Pace pace_ = Pace::kClass;                                // how its keys are typed
   screen::TextInput text_input_ = screen::TextInput::kOff;  // whether a line input takes keys
+  std::string run_script_;                                  // the script those keys came from
+  const screen::Runtime* runtime_ = nullptr;                // the run the page shows
+  std::string told_text_;                                   // the screen's text as the page has it
+  uint64_t told_keys_ = UINT64_MAX;                         // how many keys the page has kept
 };
 
 }  // namespace web

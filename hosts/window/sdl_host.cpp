@@ -147,6 +147,10 @@ void SdlHost::ShowFault(const char* message) const {
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kWindowCaption, message, window_);
 }
 
+void SdlHost::ShowLastFrame() {
+  if (!undrawn_.empty() || resized_ || exposed_) Present(Clock::now());
+}
+
 void SdlHost::Open() {
   // The window's own pixels, with no graphics driver behind them: without
   // this SDL would put an OpenGL renderer under the window surface.

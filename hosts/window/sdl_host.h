@@ -93,6 +93,10 @@ class SdlHost : public screen::HostPort {
   // student has read it.
   void ShowFault(const char* message) const;
 
+  // Draws what the program was last shown at once, without waiting for the
+  // next frame's time: the program has ended and no Service follows.
+  void ShowLastFrame();
+
   // Shows a short note (UTF-8) in the window's title for a few seconds, after
   // the caption, where the student looks; the lesson's screen stays as it is.
   void ShowNotice(std::string_view note);

@@ -173,10 +173,11 @@ describe('the on-screen keys', () => {
       await tap('0');
       await tap('enter');
       await assertCanvasIs(page, 'enter "12" bs ".5" enter up*12 down*2 enter "-0" enter', 'touch keys');
-      // The keys stand below the picture, never over it.
+      // The keys stand below the picture or beside it, never over it.
       const [screen, panel] = await page.evaluate(() => [document.getElementById('screen'),
         document.getElementById('panel')].map((e) => e.getBoundingClientRect().toJSON()));
-      assert.ok(screen.bottom <= panel.top, `the screen (bottom ${screen.bottom}) reaches the keys (${panel.top})`);
+      assert.ok(screen.bottom <= panel.top || screen.right <= panel.left,
+        `the screen (${screen.right}, ${screen.bottom}) reaches the keys (${panel.left}, ${panel.top})`);
     });
   });
 });
@@ -207,19 +208,40 @@ describe('the end of the program', () => {
 });
 
 describe('scaling', () => {
-  // The scale the page must choose: the largest whole number of device
-  // pixels a screen pixel can have with the screen above the panel.
+  // The scale the page must choose in the room the panel leaves (beside the
+  // screen or below it): the largest whole number of device pixels a screen
+  // pixel can have, unless that leaves more than a third of the room empty
+  // where the room limits it; then the largest size that fits, one canvas
+  // pixel a device pixel.
   async function checkScale(page, ratio) {
-    const { scale, rect, panelTop, innerWidth } = await page.evaluate(() => ({
+    const { scale, fit, rect, panel, backing, innerWidth, innerHeight } = await page.evaluate(() => ({
       scale: GaikakuPage.stats.scale,
+      fit: GaikakuPage.stats.fit,
       rect: document.getElementById('screen').getBoundingClientRect().toJSON(),
-      panelTop: document.getElementById('panel').getBoundingClientRect().top,
+      panel: document.getElementById('panel').getBoundingClientRect().toJSON(),
+      backing: [document.getElementById('screen').width, document.getElementById('screen').height],
       innerWidth: window.innerWidth,
+      innerHeight: window.innerHeight,
     }));
-    const fits = (s) => kWidth * s <= innerWidth * ratio && kHeight * s <= panelTop * ratio;
-    assert.ok(scale >= 1 && fits(scale) && !fits(scale + 1), `scale ${scale} is not the largest that fits`);
-    assert.equal(rect.width * ratio, kWidth * scale, 'width in device pixels');
-    assert.equal(rect.height * ratio, kHeight * scale, 'height in device pixels');
+    const shown = panel.width > 0 && panel.height > 0;
+    const roomWidth = shown && panel.left > 0 ? panel.left : innerWidth;
+    const roomHeight = shown && panel.left === 0 ? panel.top : innerHeight;
+    const room = Math.min(Math.floor(roomWidth * ratio) / kWidth, Math.floor(roomHeight * ratio) / kHeight);
+    if (Math.floor(room) >= (room * 2) / 3) {
+      assert.equal(fit, 'whole', `a whole scale fits ${room}`);
+      assert.equal(scale, Math.floor(room), `scale ${scale} is not the largest whole one in ${room}`);
+      assert.equal(rect.width * ratio, kWidth * scale, 'width in device pixels');
+      assert.equal(rect.height * ratio, kHeight * scale, 'height in device pixels');
+    } else {
+      assert.equal(fit, 'mapped', `no whole scale fills ${room}`);
+      const near = (drawn, size) => Math.abs(drawn * ratio - size * room) <= 1;
+      assert.ok(near(rect.width, kWidth) && near(rect.height, kHeight),
+        `${rect.width} x ${rect.height} does not fill the room at ${room}`);
+      assert.deepEqual(backing, [Math.round(rect.width * ratio), Math.round(rect.height * ratio)],
+        'a canvas pixel a device pixel');
+    }
+    const apart = rect.right <= panel.left + 0.01 || rect.bottom <= panel.top + 0.01;
+    assert.ok(!shown || apart, 'the screen under the panel');
     // Layout keeps positions in 1/64 of a CSS pixel, and painting snaps them
     // to the nearest device pixel: within a tenth of one is on it.
     const onDevicePixel = (v) => Math.abs(v * ratio - Math.round(v * ratio)) < 0.1;
@@ -229,7 +251,7 @@ describe('scaling', () => {
   }
 
   for (const ratio of [1, 2, 1.25]) {
-    test(`resizing keeps whole-number scaling (device pixel ratio ${ratio})`, async () => {
+    test(`resizing keeps every screen pixel on device pixels (device pixel ratio ${ratio})`, async () => {
       await withPage({ deviceScaleFactor: ratio }, async (page) => {
         const seen = new Set();
         for (const [width, height] of [[1400, 1000], [700, 560], [2000, 1400], [1300, 700], [3000, 2000]]) {
@@ -243,7 +265,7 @@ describe('scaling', () => {
     });
   }
 
-  test('全画面 goes full screen through the Fullscreen API, still whole-number scaled', async () => {
+  test('全画面 goes full screen through the Fullscreen API, still on device pixels', async () => {
     await withPage({}, async (page) => {
       await page.click('#fullscreen');
       await page.waitForFunction(() => document.fullscreenElement !== null);
@@ -280,6 +302,9 @@ describe('opening a picture', () => {
     await withPage({}, async (page) => {
       await typeKeys(page, [' ', '4', '5', 'Enter', 'ArrowUp']);  // a lesson under way is replaced
       await page.setInputFiles('#chooser', replayPicture(square()));
+      // once the student says so
+      await page.waitForFunction(() => document.getElementById('ask').open);
+      await page.click('#ask-open');
       await waitUntilPlayed(page, 2);
       await assertCanvasIs(page, square(), 'after the picture was opened');
       await typeKeys(page, ['9', ' ', ...'60', 'Enter', 'ArrowUp']);
@@ -329,8 +354,10 @@ describe('opening a picture', () => {
       const path = join(mkdtempSync(join(tmpdir(), 'gaikaku-nokeys-')), 'plain.png');
       writeFileSync(path, png);
       await page.setInputFiles('#chooser', path);
+      await page.waitForFunction(() => document.getElementById('ask').open);
+      await page.click('#ask-open');
       await page.waitForFunction(() => GaikakuPage.stats.refusedPictures === 1);
-      assert.match(await page.textContent('#status'), /開けません/);
+      assert.match(await page.textContent('#status'), /操作の記録がありません/);
       await waitUntilWaiting(page);
       await typeKeys(page, ['Enter', 'ArrowUp']);
       await assertCanvasIs(page, 'space "30" enter up', 'the lesson after the refused picture');
@@ -382,8 +409,8 @@ describe('a damaged page', () => {
       try {
         const page = await context.newPage();
         await page.goto(pathToFileURL(path).href);
-        await page.waitForFunction(() => document.body.dataset.state === 'broken');
-        assert.equal(await page.locator('#broken').textContent(),
+        await page.waitForFunction(() => document.body.dataset.state === 'damaged');
+        assert.equal(await page.locator('#damaged').textContent(),
           'このファイルはこわれています。もう一度ダウンロードしてください。');
         assert.equal(await page.locator('#screen').isVisible(), false, 'no black screen');
       } finally {

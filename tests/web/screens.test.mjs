@@ -1,0 +1,446 @@
+// The page on the screens of a classroom: held touch keys, the keys beside
+// or below the picture, the input method's field on the prompt, and the
+// picture itself at real device pixel ratios and window sizes, every
+// picture pixel where it belongs. Every step waits for a state of the page.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { after, before, describe, test } from 'node:test';
+import { chromium } from 'playwright-core';
+
+import { kChromium } from './browser.mjs';
+import {
+  canvasRgb, decodePng, differingPixels, kHeight, kWidth, keysOfPicture, keysOfScript, launchBrowser, openPage,
+  pageUrl, replayRgb, typeKeys, waitUntilWaiting,
+} from './support.mjs';
+
+const stats = (page) => page.evaluate(() => ({ ...GaikakuPage.stats }));
+const nextFrame = (page) => page.evaluate(() => new Promise((r) => {
+  requestAnimationFrame(() => requestAnimationFrame(r));
+}));
+
+// Saves the picture and returns the key script it carries.
+async function savedKeys(page) {
+  const download = page.waitForEvent('download');
+  await page.click('#save');
+  const keys = keysOfPicture(readFileSync(await (await download).path()));
+  assert.ok(keys !== null, 'the saved picture carries its keys');
+  return keys;
+}
+
+describe('the page in one browser', () => {
+  let browser;
+  before(async () => {
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+  });
+
+  async function withPage(options, body) {
+    const { context, page, errors } = await openPage(browser, options);
+    try {
+      await body(page);
+      assert.deepEqual(errors, [], 'errors on the page');
+    } finally {
+      await context.close();
+    }
+  }
+
+  describe('holding a touch key', () => {
+    // How a key is held and how the hold ends: each ending must stop the
+    // repeats at once. The mouse leaves a key as the pointer moves off it;
+    // a finger keeps its key (the browser captures the touch), so that
+    // leaving is seen as it moves. Touches are sent through DevTools.
+    const centre = (box) => ({ x: box.x + box.width / 2, y: box.y + box.height / 2 });
+    const above = (box) => ({ x: box.x + box.width / 2, y: box.y - 3 * box.height });
+    const mouse = {
+      press: async (page, box) => {
+        await page.mouse.move(centre(box).x, centre(box).y);
+        await page.mouse.down();
+      },
+      lift: (page) => page.mouse.up(),
+      leave: async (page, box) => {
+        await page.mouse.move(above(box).x, above(box).y);
+        await page.mouse.up();
+      },
+      cancel: (page, box, key) => page.dispatchEvent(`#keys button[data-key="${key}"]`, 'pointercancel',
+        { pointerId: 1, isPrimary: true }),
+    };
+    // One DevTools session a page: a touch begun in one ends in the same.
+    const sessions = new WeakMap();
+    const touch = (type, at) => async (page) => {
+      if (!sessions.has(page)) sessions.set(page, await page.context().newCDPSession(page));
+      await sessions.get(page).send('Input.dispatchTouchEvent', { type, touchPoints: at ? [{ ...at, id: 1 }] : [] });
+    };
+    const finger = {
+      press: (page, box) => touch('touchStart', centre(box))(page),
+      lift: touch('touchEnd'),
+      leave: async (page, box) => {
+        await touch('touchMove', above(box))(page);
+        await touch('touchEnd')(page);
+      },
+      cancel: touch('touchCancel'),
+    };
+    const endings = [['lifting', 'lift'], ['leaving the key', 'leave'], ['the browser cancelling it', 'cancel']];
+    // ↑ draws, ⌫ takes back digits at the angle prompt.
+    const keys = [['up', ['Space', '9', '0', 'Enter']], ['bs', ['Space', ...'1234567890123']]];
+
+    for (const [key, lead] of keys) {
+      for (const [by, hand] of [['the mouse', mouse], ['a finger', finger]]) {
+        for (const [ending, end] of endings) {
+          test(`${key} held by ${by} repeats until ${ending}; the picture's keys draw the same figure`, async () => {
+            await withPage({ hasTouch: true }, async (page) => {
+              await typeKeys(page, lead);
+              const box = await page.locator(`#keys button[data-key="${key}"]`).boundingBox();
+              const before = (await stats(page)).taken;
+              await hand.press(page, box);
+              await page.waitForFunction((n) => GaikakuPage.stats.taken >= n && GaikakuPage.stats.holding, before + 6);
+              await hand[end](page, box, key);
+              await page.waitForFunction(() => !GaikakuPage.stats.holding);
+              await waitUntilWaiting(page);
+              const taken = (await stats(page)).taken;
+              for (let trip = 0; trip < 5; trip++) {
+                await nextFrame(page);
+                await waitUntilWaiting(page);
+              }
+              assert.equal((await stats(page)).taken, taken, 'presses after the hold ended');
+              assert.equal(differingPixels(replayRgb(await savedKeys(page)), await canvasRgb(page)), 0,
+                'the saved keys draw another figure');
+            });
+          });
+        }
+      }
+    }
+
+    test('a hold ends with the program, which hides the key under the finger', async () => {
+      await withPage({ hasTouch: true }, async (page) => {
+        await typeKeys(page, ['Space', '9', '0', 'Enter']);
+        const before = (await stats(page)).taken;
+        await mouse.press(page, await page.locator('#keys button[data-key="up"]').boundingBox());
+        await page.waitForFunction((n) => GaikakuPage.stats.taken >= n, before + 6);
+        for (const key of ['Enter', '-', '1', 'Enter']) await page.keyboard.press(key);
+        await page.waitForFunction(() => document.body.dataset.state === 'ended');
+        await page.waitForFunction(() => !GaikakuPage.stats.holding);
+        await page.mouse.up();
+        assert.equal(differingPixels(replayRgb(await savedKeys(page)), await canvasRgb(page)), 0,
+          'the saved keys draw another figure');
+      });
+    });
+
+    test('a key held on the keyboard still repeats', async () => {
+      await withPage({}, async (page) => {
+        await typeKeys(page, ['Space', '9', '0', 'Enter']);
+        const before = (await stats(page)).taken;
+        // A second keydown of a key held down is the keyboard's repeat.
+        for (let i = 0; i < 4; i++) await page.keyboard.down('ArrowUp');
+        await page.keyboard.up('ArrowUp');
+        await waitUntilWaiting(page);
+        assert.equal((await stats(page)).taken, before + 4);
+        assert.equal(differingPixels(replayRgb('space "90" enter up*4'), await canvasRgb(page)), 0);
+      });
+    });
+  });
+
+  describe('the keys and the tools', () => {
+    // The boxes of the screen, of every key and of every tool.
+    const boxes = (page) => page.evaluate(() => {
+      const box = (e) => {
+        const r = e.getBoundingClientRect();
+        return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, shown: r.width > 0 && r.height > 0 };
+      };
+      return {
+        screen: box(document.getElementById('screen')),
+        keys: [...document.querySelectorAll('#keys button')].map(box),
+        tools: [...document.querySelectorAll('#tools button')].map(box),
+        window: { width: innerWidth, height: innerHeight },
+      };
+    });
+    const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    const inside = (a, w) => a.left >= 0 && a.top >= 0 && a.right <= w.width + 0.5 && a.bottom <= w.height + 0.5;
+
+    // Keys shown for touch, on one line beside or below the screen, never
+    // over it; the tools always in the window, never over the screen.
+    async function checkPanel(page, touch, what) {
+      const { screen, keys, tools, window } = await boxes(page);
+      assert.equal(keys.every((k) => k.shown), touch, `${what}: keys shown`);
+      for (const tool of tools) {
+        assert.ok(tool.shown && inside(tool, window), `${what}: a tool outside the window`);
+        assert.ok(!overlaps(tool, screen), `${what}: a tool over the screen`);
+      }
+      if (!touch) return;
+      const middle = (k, a, b) => (k[a] + k[b]) / 2;
+      // One line: the middles of all keys agree across it (within a pixel).
+      const spread = (a, b) => {
+        const middles = keys.map((k) => middle(k, a, b));
+        return Math.max(...middles) - Math.min(...middles);
+      };
+      const across = Math.min(spread('top', 'bottom'), spread('left', 'right'));
+      assert.ok(across <= 1, `${what}: the keys' middles spread over ${across} pixels across their line`);
+      for (const key of keys) {
+        assert.ok(inside(key, window), `${what}: a key outside the window`);
+        assert.ok(!overlaps(key, screen), `${what}: a key over the screen`);
+      }
+    }
+
+    const sizes = [[1366, 768], [1280, 800], [1180, 820], [820, 1180], [1920, 1080], [1536, 730], [1280, 680],
+      [1097, 617], [1138, 600], [390, 844]];
+    const figures = [];
+    for (const touch of [true, false]) {
+      const what = touch ? 'a touch screen: the keys on one line' : 'keyboard and mouse: the keys hidden';
+      test(what, async () => {
+        await withPage({ hasTouch: touch }, async (page) => {
+          for (const [width, height] of sizes) {
+            await page.setViewportSize({ width, height });
+            await page.waitForFunction(([w, h]) => innerWidth === w && innerHeight === h, [width, height]);
+            await nextFrame(page);
+            await checkPanel(page, touch, `${width} x ${height}`);
+            const { scale } = await stats(page);
+            const { screen } = await boxes(page);
+            const share = ((screen.right - screen.left) * (screen.bottom - screen.top)) / (width * height);
+            figures.push(`${width}x${height} ${touch ? 'touch' : 'desktop'}: ${
+              scale ? `${Number(scale.toFixed(3))} x` : 'shrunk'}, ${(share * 100).toFixed(1)} %`);
+          }
+        });
+      });
+    }
+
+    after(() => {
+      // The scale and the share of the window the picture covers, for the record.
+      for (const line of figures) console.log(`# ${line}`);
+    });
+
+    test('⌨ shows and hides the keys; a first touch shows them', async () => {
+      await withPage({}, async (page) => {
+        await checkPanel(page, false, 'at first');
+        await page.click('#show-keys');
+        await checkPanel(page, true, 'after ⌨');
+        assert.equal(await page.getAttribute('#show-keys', 'aria-pressed'), 'true');
+        await page.click('#show-keys');
+        await checkPanel(page, false, 'after ⌨ again');
+        await page.dispatchEvent('#screen', 'pointerdown', { pointerType: 'touch', pointerId: 2, isPrimary: true });
+        await checkPanel(page, true, 'after a touch');
+        // Neither reached the lesson.
+        await waitUntilWaiting(page);
+        assert.equal(differingPixels(replayRgb(''), await canvasRgb(page)), 0);
+      });
+    });
+
+    test('in full screen the picture takes the largest scale that fits', async () => {
+      await withPage({ viewport: { width: 1280, height: 800 } }, async (page) => {
+        await page.click('#fullscreen');
+        await page.waitForFunction(() => document.fullscreenElement !== null);
+        await nextFrame(page);
+        const { scale, fit } = await stats(page);
+        const room = await page.evaluate(() => Math.min(innerWidth / 640, innerHeight / 400));
+        assert.equal(fit, 'whole');
+        assert.equal(scale, Math.floor(room));
+        // The end of the program brings its message and はじめから back.
+        await typeKeys(page, ['Space', '-', '1']);
+        await page.keyboard.press('Enter');
+        await page.waitForFunction(() => document.body.dataset.state === 'ended');
+        await nextFrame(page);
+        assert.ok(await page.isVisible('#restart'), 'はじめから is hidden');
+        await checkPanel(page, false, 'ended in full screen');
+      });
+    });
+  });
+
+  describe('the input method at the angle prompt', () => {
+    // The columns of the prompt's row that show something, in cells, read
+    // from the canvas (a whole scale keeps it at 640 x 400).
+    async function usedCells(page) {
+      const rgb = await canvasRgb(page);
+      const used = [];
+      for (let cell = 0; cell < 80; cell++) {
+        let lit = false;
+        for (let y = 16; y < 32 && !lit; y++) {
+          for (let x = cell * 8; x < cell * 8 + 8 && !lit; x++) lit = rgb[(y * kWidth + x) * 3 + 1] > 0;
+        }
+        used.push(lit);
+      }
+      return used;
+    }
+
+    test('what is composed shows after the prompt\'s echo, in the size of its cells', async () => {
+      await withPage({}, async (page) => {
+        await typeKeys(page, ['Space', '4']);
+        const cdp = await page.context().newCDPSession(page);
+        for (const echo of ['4', '4１２']) {
+          if (echo !== '4') {
+            await cdp.send('Input.insertText', { text: '１２' });
+            await waitUntilWaiting(page);
+          }
+          await cdp.send('Input.imeSetComposition', { text: '５', selectionStart: 1, selectionEnd: 1 });
+          const place = await page.evaluate(() => {
+            const field = document.getElementById('ime').getBoundingClientRect();
+            const screen = document.getElementById('screen').getBoundingClientRect();
+            const unit = screen.width / 640;
+            return { column: (field.left - screen.left) / (8 * unit), end: (field.right - screen.left) / (8 * unit),
+              row: (field.top - screen.top) / (16 * unit),
+              cell: 16 * unit, font: parseFloat(getComputedStyle(document.getElementById('ime')).fontSize),
+              opacity: getComputedStyle(document.getElementById('ime')).opacity };
+          });
+          const used = await usedCells(page);
+          const last = used.lastIndexOf(true);
+          assert.equal(place.row, 1, `${echo}: the field's row`);
+          // Over the cell after the echo, within the screen.
+          assert.ok(place.column <= last + 1.01 && place.end >= last + 2 - 0.01 && place.end <= 80.01,
+            `${echo}: field over cells ${place.column} to ${place.end}, the echo ends at ${last}`);
+          assert.equal(place.font, Math.max(16, place.cell), `${echo}: the field's letters`);
+          assert.equal(place.opacity, '1', `${echo}: the composition shows`);
+          await cdp.send('Input.imeSetComposition', { text: '', selectionStart: 0, selectionEnd: 0 });
+        }
+      });
+    });
+  });
+});
+
+// ---- the picture at real device pixel ratios ----
+// Chromium started with a device scale factor of its own, as a screen that
+// has it; the window is resized, never emulated (DevTools' emulated factor
+// resamples what the page draws).
+async function launchAtRatio(ratio) {
+  return chromium.launch({
+    executablePath: kChromium, headless: true,
+    args: [`--force-device-scale-factor=${ratio}`, '--disable-gpu', '--disable-background-networking',
+      '--disable-component-update', '--no-first-run'],
+  });
+}
+
+// Resizes the window until the page's viewport is width x height CSS
+// pixels, or near it: at some ratios a window of whole device pixels has
+// no viewport of that size. Returns the viewport's size.
+async function resizeWindow(page, cdp, width, height) {
+  const { windowId } = await cdp.send('Browser.getWindowForTarget');
+  const viewport = () => page.evaluate(() => [innerWidth, innerHeight]);
+  await cdp.send('Browser.setWindowBounds', { windowId, bounds: { width, height } });
+  const [innerWidth, innerHeight] = await viewport();
+  await cdp.send('Browser.setWindowBounds', { windowId,
+    bounds: { width: 2 * width - innerWidth, height: 2 * height - innerHeight } });
+  await page.waitForFunction(([w, h]) => Math.abs(innerWidth - w) <= 4 && Math.abs(innerHeight - h) <= 4,
+    [width, height]);
+  await nextFrame(page);
+  return viewport();
+}
+
+// The window in device pixels, and where the screen is in them.
+async function shoot(page, ratio) {
+  const png = await page.screenshot({ scale: 'device' });
+  const shot = decodePng(png);
+  const place = await page.evaluate(() => {
+    const r = document.getElementById('screen').getBoundingClientRect();
+    const c = document.getElementById('screen');
+    return { left: r.left, top: r.top, width: r.width, height: r.height, backing: [c.width, c.height],
+      fit: GaikakuPage.stats.fit, scale: GaikakuPage.stats.scale };
+  });
+  const box = { left: Math.round(place.left * ratio), top: Math.round(place.top * ratio),
+    width: Math.round(place.width * ratio), height: Math.round(place.height * ratio) };
+  return { shot, box, ...place };
+}
+
+const pixelAt = (shot, x, y) => shot.rgb.readUIntBE((y * shot.width + x) * 3, 3);
+
+// Each picture pixel sampled at its centre in the screenshot, against the
+// replay's; at a whole scale, every device pixel of its square.
+function checkFigure({ shot, box, fit }, replay, what) {
+  const expected = (c, r) => replay.readUIntBE((r * kWidth + c) * 3, 3);
+  let wrong = 0;
+  for (let r = 0; r < kHeight; r++) {
+    const y = box.top + Math.floor(((r + 0.5) * box.height) / kHeight);
+    for (let c = 0; c < kWidth; c++) {
+      const x = box.left + Math.floor(((c + 0.5) * box.width) / kWidth);
+      if (pixelAt(shot, x, y) !== expected(c, r)) wrong++;
+    }
+  }
+  assert.equal(wrong, 0, `${what}: picture pixels differing from the replay at their centres`);
+  if (fit !== 'whole') return;
+  const scale = box.width / kWidth;
+  for (let y = 0; y < box.height; y++) {
+    for (let x = 0; x < box.width; x++) {
+      if (pixelAt(shot, box.left + x, box.top + y) !== expected(Math.floor(x / scale), Math.floor(y / scale))) wrong++;
+    }
+  }
+  assert.equal(wrong, 0, `${what}: device pixels outside the square of their picture pixel`);
+}
+
+// A checkerboard, every picture pixel unlike its four neighbours: along
+// every device row and column of the screen there are 640 and 400 runs,
+// none shorter than the scale allows, none more than one pixel longer.
+function checkRuns({ shot, box }, what) {
+  const lengths = (count, at) => {
+    const runs = [];
+    let length = 1;
+    for (let i = 1; i < count; i++) {
+      if (at(i) === at(i - 1)) length++;
+      else {
+        runs.push(length);
+        length = 1;
+      }
+    }
+    runs.push(length);
+    return runs;
+  };
+  const check = (runs, size, span, line) => {
+    const shortest = Math.floor(span / size);
+    assert.equal(runs.length, size, `${what}: ${line} shows ${runs.length} picture pixels, not ${size}`);
+    assert.ok(runs.every((n) => n === shortest || n === shortest + 1), `${what}: ${line} has runs of ${
+      Math.min(...runs)} to ${Math.max(...runs)} device pixels at ${span / size}`);
+  };
+  for (let y = 0; y < box.height; y++) {
+    check(lengths(box.width, (x) => pixelAt(shot, box.left + x, box.top + y)), kWidth, box.width, `row ${y}`);
+  }
+  for (let x = 0; x < box.width; x++) {
+    check(lengths(box.height, (y) => pixelAt(shot, box.left + x, box.top + y)), kHeight, box.height, `column ${x}`);
+  }
+}
+
+describe('the picture at real device pixel ratios', () => {
+  const script = 'space "72" enter up*37 enter "72" enter up*37 enter "135" enter down*9 enter';
+  const sizes = [[1366, 768], [1280, 800], [1180, 820], [820, 1180], [1920, 1080], [1536, 730], [1280, 680],
+    [1097, 617], [1138, 600], [390, 844]];
+  const ratios = (process.env.GAIKAKU_RATIOS || '1,1.25,1.5,1.75,2,2.25,2.625,3').split(',').map(Number);
+  for (const ratio of ratios) {
+    test(`device pixel ratio ${ratio}: every picture pixel at every window size`, async () => {
+      const browser = await launchAtRatio(ratio);
+      try {
+        const context = await browser.newContext({ viewport: null, acceptDownloads: true });
+        const page = await context.newPage();
+        const errors = [];
+        page.on('pageerror', (e) => errors.push(e.message));
+        await page.goto(pageUrl());
+        await waitUntilWaiting(page);
+        assert.equal(await page.evaluate(() => devicePixelRatio), ratio, 'the browser\'s device pixel ratio');
+        const cdp = await context.newCDPSession(page);
+        await typeKeys(page, keysOfScript(script));
+        const replay = replayRgb(script);
+        for (const [width, height] of sizes) {
+          const [innerWidth] = await resizeWindow(page, cdp, width, height);
+          const view = await shoot(page, ratio);
+          const what = `${width} x ${height} at ${ratio}`;
+          assert.ok(Math.abs(view.shot.width - innerWidth * ratio) < 1, `${what}: the screenshot is in device pixels`);
+          if (view.fit === 'shrunk') continue;  // smoothed: no pixel is its own
+          if (view.fit === 'mapped') {
+            assert.deepEqual(view.backing, [view.box.width, view.box.height], `${what}: a canvas pixel a device pixel`);
+          }
+          checkFigure(view, replay, what);
+        }
+        // The same sizes with a checkerboard in place of the figure.
+        await page.evaluate(() => {
+          const pixels = new Uint32Array(640 * 400);
+          for (let i = 0; i < pixels.length; i++) {
+            pixels[i] = ((i % 640) + Math.floor(i / 640)) % 2 ? 0xffffffff : 0xff000000;
+          }
+          GaikakuPage.present(new Uint8Array(pixels.buffer), 0, 0, 0, 640, 400);
+        });
+        for (const [width, height] of sizes) {
+          await resizeWindow(page, cdp, width, height);
+          const view = await shoot(page, ratio);
+          if (view.fit !== 'shrunk') checkRuns(view, `${width} x ${height} at ${ratio}`);
+        }
+        assert.deepEqual(errors, [], 'errors on the page');
+      } finally {
+        await browser.close();
+      }
+    });
+  }
+});
