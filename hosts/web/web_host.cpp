@@ -5,6 +5,7 @@
 #include "hosts/web/png_encoder.h"
 #include "io/keys_file.h"
 #include "io/png_chunks.h"
+#include "io/refusal_texts.h"
 #include "io/script_writer.h"
 #include "screen/color.h"
 #include "screen/cp932.h"
@@ -98,7 +99,7 @@ void WebHost::OpenPicture() {
   const int size = PageOpenedSize();
   if (size < 0) return;  // taken by an earlier request
   if (std::size_t(size) > io::kMaxPictureFileBytes) {
-    PageRefusedPicture("the file is too large to be a picture of this lesson");
+    PageRefusedPicture(io::kRefusalTooLarge);
     return;
   }
   std::string png(std::size_t(size), '\0');
@@ -106,7 +107,8 @@ void WebHost::OpenPicture() {
   io::KeysFile file = io::KeysOfBytes(png);
   if (file.fault || file.origin != io::KeysOrigin::kPicture) {
     // The page opens pictures only; a key script is no picture.
-    PageRefusedPicture(file.origin == io::KeysOrigin::kPicture ? file.fault->reason.c_str() : "not a PNG file");
+    PageRefusedPicture(file.origin == io::KeysOrigin::kPicture ? file.fault->JapaneseLine().c_str()
+                                                               : io::kRefusalNotAPicture);
     return;
   }
   playback_ = std::move(*file.keys);
