@@ -29,8 +29,8 @@ struct KeysFault {
     kUnreadable,               // the bytes could not be read for another reason
     kTooLarge,                 // larger than any picture or script read whole
     kNoKeys,                   // a picture without keys: not saved by this program
-    kCutOff,                   // a picture that ends inside a chunk
-    kDamagedPicture,           // a chunk with no valid type or a wrong check sum
+    kCutOff,                   // a picture that ends before its last chunk
+    kDamagedPicture,           // a chunk of no valid type or a wrong check sum, or no header first
     kDamagedKeys,              // the keys chunk of a picture cannot be read, is over-long or twice there
     kKeysNotAScript,           // a picture's keys are no key script at line and column
     kNeitherPictureNorScript,  // no PNG file, and no key script from line and column on
