@@ -104,7 +104,24 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kHeader[] = {"ファイル", "辺の数", "閉じた", "外角", "外角の和", "回転", "備考"};
 
+// The refusals of the table's own rules; those of a file's reading come with
+// its fault.
+constexpr std::string_view kRefusalNoKey = "キーが一つも記録されていません";
+constexpr std::string_view kRefusalTooManyBefore = "キーが多すぎます（";
+// The bound is told in units of ten thousand, as Japanese counts.
+constexpr uint64_t kMan = 10'000;
+constexpr std::string_view kRefusalTooManyAfter = " 万キーまで）";
+
 }  // namespace
+
+std::string RefusalOfKeys(uint64_t key_count) {
+  if (key_count == 0) return std::string(kRefusalNoKey);
+  if (key_count > kMostKeysOfFile) {
+    return std::string(kRefusalTooManyBefore) + std::to_string(kMostKeysOfFile / kMan) +
+           std::string(kRefusalTooManyAfter);
+  }
+  return "";
+}
 
 Figure FigureOfKeys(screen::KeySource& keys) {
   headless::HeadlessHost host(keys);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,18 @@ struct SummaryRow {
   Figure figure;        // meaningful when refusal is empty
   std::string refusal;  // one line of Japanese, empty for a figure
 };
+
+// The most keys a file may type for the class table: a lesson of an hour
+// with a key held down all the time types some hundred thousand, and ten
+// million take the lesson a few seconds, so a class of forty pictures is
+// never held up for long by one that says it typed more.
+inline constexpr uint64_t kMostKeysOfFile = 10'000'000;
+
+// Why the table gives no figure for a file whose keys were read without a
+// fault, key_count of them, in one line of Japanese: a file of no key at all
+// shows no figure, and one of more than kMostKeysOfFile is not run. Empty
+// when the lesson runs on them.
+std::string RefusalOfKeys(uint64_t key_count);
 
 // Runs the lesson on the keys, as the replay does, and returns the figure of
 // its last attempt. Needs no file system and no PNG library, so that every

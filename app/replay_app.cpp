@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/class_summary.h"
-#include "app/keys_of_file.h"
 #include "hosts/headless/headless_host.h"
 #include "io/byte_input.h"
 #include "io/key_script.h"
@@ -241,11 +240,15 @@ int Summary(const std::vector<std::string>& files) {
   for (const std::string& file : files) {
     SummaryRow row;
     row.file = file;
-    FileKeys found = KeysOfFile(file);
-    if (found.keys) {
+    // Each file is read and checked whole before the lesson runs on it, so
+    // that a file is either a row of figures or a row of its refusal.
+    io::KeysFile found = file == kStandardInput ? io::ReadKeys(std::make_unique<io::DescriptorInput>(STDIN_FILENO),
+                                                               io::ScriptReading::kWhole)
+                                                : io::ReadKeysFile(file, io::ScriptReading::kWhole);
+    row.refusal = found.fault ? found.fault->JapaneseLine() : RefusalOfKeys(found.keys->KeyCount());
+    if (row.refusal.empty()) {
       row.figure = FigureOfKeys(*found.keys);
     } else {
-      row.refusal = std::move(found.refusal);
       refused = true;
     }
     rows.push_back(std::move(row));

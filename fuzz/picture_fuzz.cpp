@@ -13,10 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/class_summary.h"
-#include "app/keys_of_file.h"
+#include "io/keys_file.h"
 #include "screen/cp932.h"
 
 namespace {
@@ -95,17 +96,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   live_bytes = peak_bytes = 0;
   counting = true;
-  app::FileKeys found = app::KeysOfBytes(bytes);
+  io::KeysFile found = io::KeysOfBytes(bytes);
   counting = false;
   if (peak_bytes > kFixedBytes + kBytesPerInputByte * size) {
     std::fprintf(stderr, "gaikaku_picture_fuzz: reading %zu bytes held %zu bytes\n", size, peak_bytes);
     std::abort();
   }
-  if (!found.keys) {
-    if (!IsOneJapaneseLine(found.refusal)) Fail("a refused file has no one line of Japanese", found.refusal);
+  if (found.fault) {
+    const std::string refusal = found.fault->JapaneseLine();
+    if (!IsOneJapaneseLine(refusal)) Fail("a refused file has no one line of Japanese", refusal);
+    if (found.keys) Fail("keys found and a fault too", refusal);
     return 0;
   }
-  if (!found.refusal.empty()) Fail("keys found and a refusal too", found.refusal);
+  if (!found.keys) Fail("neither keys nor a fault", "");
+  // The table's own rules come on top of the reading, in Japanese too.
+  const std::string refusal = app::RefusalOfKeys(found.keys->KeyCount());
+  if (!refusal.empty()) {
+    if (!IsOneJapaneseLine(refusal)) Fail("a refused file has no one line of Japanese", refusal);
+    return 0;
+  }
   FirstKeys keys(*found.keys, kMostKeysRun);
   const app::Figure figure = app::FigureOfKeys(keys);
   if (figure.sides != int(figure.angles.size()) || figure.sides < 0) Fail("a figure's sides and angles differ", "");

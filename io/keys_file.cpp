@@ -1,6 +1,7 @@
 #include "io/keys_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include "io/png_chunks.h"
+#include "io/refusal_texts.h"
 
 namespace io {
 
@@ -35,11 +37,57 @@ class OwnedFileInput : public ByteInput {
   DescriptorInput input_;
 };
 
-KeysFile Failed(KeysFault::Kind kind, std::string reason, KeysOrigin origin) {
+using Cause = KeysFault::Cause;
+
+KeysFile Failed(Cause cause, std::string reason, KeysOrigin origin) {
   KeysFile file;
   file.origin = origin;
-  file.fault = KeysFault{kind, std::move(reason)};
+  file.fault = KeysFault{cause, std::move(reason)};
   return file;
+}
+
+// What the error of a file that could not be opened means to its reader.
+Cause CauseOfOpenError(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return Cause::kMissing;
+    case EACCES:
+    case EPERM:
+      return Cause::kNotPermitted;
+    case EISDIR:
+      return Cause::kFolder;
+    default:
+      return Cause::kUnreadable;
+  }
+}
+
+// What the picture reader found, in the causes of a file's fault.
+Cause CauseOfPicture(PictureFault fault) {
+  switch (fault) {
+    case PictureFault::kTooLarge:
+      return Cause::kTooLarge;
+    case PictureFault::kCutOff:
+      return Cause::kCutOff;
+    case PictureFault::kKeysDamaged:
+      return Cause::kDamagedKeys;
+    case PictureFault::kNoKeys:
+      return Cause::kNoKeys;
+    case PictureFault::kNotPng:  // the signature was seen before it was asked
+    case PictureFault::kDamaged:
+      break;
+  }
+  return Cause::kDamagedPicture;
+}
+
+bool IsReadCause(Cause cause) {
+  return cause == Cause::kMissing || cause == Cause::kNotPermitted || cause == Cause::kFolder ||
+         cause == Cause::kUnreadable;
+}
+
+// A place in a script in the words of the Japanese lines.
+std::string JapanesePlace(int line, int column) {
+  return std::to_string(line) + kRefusalLine + std::to_string(column) + kRefusalColumn;
 }
 
 // The keys of a script held whole in memory.
@@ -59,30 +107,54 @@ KeysFile ParseWhole(std::string_view text, KeysOrigin origin) {
 // The keys a picture carries, its bytes whole in memory.
 KeysFile KeysOfPicture(std::string_view png) {
   std::string why;
-  const std::optional<std::string> text = KeysOfPng(png, &why);
-  if (!text) return Failed(KeysFault::Kind::kContent, std::move(why), KeysOrigin::kPicture);
+  PictureFault fault = PictureFault::kDamaged;
+  const std::optional<std::string> text = KeysOfPng(png, &why, &fault);
+  if (!text) return Failed(CauseOfPicture(fault), std::move(why), KeysOrigin::kPicture);
   return ParseWhole(*text, KeysOrigin::kPicture);
 }
 
 }  // namespace
 
 std::string KeysFault::Line(std::string_view name) const {
-  switch (kind) {
-    case Kind::kRead:
-      return "cannot read " + std::string(name) + ": " + reason;
-    case Kind::kPosition:
-      return std::string(name) + ":" + reason;
-    case Kind::kContent:
-      break;
-  }
+  if (IsReadCause(cause)) return "cannot read " + std::string(name) + ": " + reason;
+  // A script's own fault reads as a compiler's does: name:line:column.
+  if (cause == Cause::kNeitherPictureNorScript) return std::string(name) + ":" + reason;
   return std::string(name) + ": " + reason;
 }
 
+std::string KeysFault::JapaneseLine() const {
+  switch (cause) {
+    case Cause::kMissing:
+      return kRefusalMissing;
+    case Cause::kNotPermitted:
+      return kRefusalNotPermitted;
+    case Cause::kFolder:
+      return kRefusalFolder;
+    case Cause::kUnreadable:
+      return kRefusalUnreadable;
+    case Cause::kTooLarge:
+      return kRefusalTooLarge;
+    case Cause::kNoKeys:
+      return kRefusalNoKeys;
+    case Cause::kCutOff:
+      return kRefusalCutOff;
+    case Cause::kDamagedPicture:
+      return kRefusalDamagedPicture;
+    case Cause::kDamagedKeys:
+      return kRefusalDamagedKeys;
+    case Cause::kKeysNotAScript:
+      return kRefusalKeysNotAScriptBefore + JapanesePlace(line, column) + kRefusalKeysNotAScriptAfter;
+    case Cause::kNeitherPictureNorScript:
+      break;
+  }
+  return kRefusalNeitherBefore + JapanesePlace(line, column) + kRefusalNeitherAfter;
+}
+
 KeysFault FaultOf(const ScriptError& error, KeysOrigin origin) {
-  if (error.kind == ScriptError::Kind::kRead) return {KeysFault::Kind::kRead, error.message};
+  if (error.kind == ScriptError::Kind::kRead) return {Cause::kUnreadable, error.message};
   const std::string at = std::to_string(error.line) + ":" + std::to_string(error.column) + ": " + error.message;
-  if (origin == KeysOrigin::kPicture) return {KeysFault::Kind::kContent, "in its keys at " + at};
-  return {KeysFault::Kind::kPosition, at};
+  if (origin == KeysOrigin::kPicture) return {Cause::kKeysNotAScript, "in its keys at " + at, error.line, error.column};
+  return {Cause::kNeitherPictureNorScript, at, error.line, error.column};
 }
 
 KeysFile ReadKeys(std::unique_ptr<ByteInput> input, ScriptReading reading) {
@@ -92,7 +164,7 @@ KeysFile ReadKeys(std::unique_ptr<ByteInput> input, ScriptReading reading) {
     char block[kSignatureBytes];
     std::string why;
     const std::optional<std::size_t> n = input->Read(block, kSignatureBytes - head.size(), &why);
-    if (!n) return Failed(KeysFault::Kind::kRead, std::move(why), KeysOrigin::kScript);
+    if (!n) return Failed(Cause::kUnreadable, std::move(why), KeysOrigin::kScript);
     if (*n == 0) break;
     head.append(block, *n);
   }
@@ -107,26 +179,36 @@ KeysFile ReadKeys(std::unique_ptr<ByteInput> input, ScriptReading reading) {
   // past it the replay names the picture's bound, the window the script's.
   std::string why;
   const std::optional<std::string> rest = ReadAtMost(*input, kMaxPictureFileBytes - head.size(), &why);
-  if (!rest) return Failed(KeysFault::Kind::kRead, std::move(why), origin);
+  if (!rest) return Failed(Cause::kUnreadable, std::move(why), origin);
   std::string bytes = std::move(head);
   bytes += *rest;
   if (origin == KeysOrigin::kPicture && reading == ScriptReading::kAsNeeded) return KeysOfPicture(bytes);
   if (bytes.size() > kMaxPictureFileBytes) {
-    return Failed(KeysFault::Kind::kContent, kScriptTooLong, origin);
+    return Failed(Cause::kTooLarge, kScriptTooLong, origin);
   }
   return KeysOfBytes(bytes);
 }
 
 KeysFile ReadKeysFile(const std::string& path, ScriptReading reading) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Failed(KeysFault::Kind::kRead, std::strerror(errno), KeysOrigin::kScript);
+  if (fd < 0) {
+    const int error = errno;
+    return Failed(CauseOfOpenError(error), std::strerror(error), KeysOrigin::kScript);
+  }
+  // A folder opens like a file and fails at its first read; told here, it is
+  // told for what it is, in the words that read would give.
+  struct stat status;
+  if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    close(fd);
+    return Failed(Cause::kFolder, std::strerror(EISDIR), KeysOrigin::kScript);
+  }
   return ReadKeys(std::make_unique<OwnedFileInput>(fd), reading);
 }
 
 KeysFile KeysOfBytes(std::string_view bytes) {
   if (StartsWithPngSignature(bytes)) return KeysOfPicture(bytes);
   if (bytes.size() > kMaxPictureFileBytes) {
-    return Failed(KeysFault::Kind::kContent, kScriptTooLong, KeysOrigin::kScript);
+    return Failed(Cause::kTooLarge, kScriptTooLong, KeysOrigin::kScript);
   }
   return ParseWhole(bytes, KeysOrigin::kScript);
 }

@@ -21,16 +21,33 @@ enum class ScriptReading { kWhole, kAsNeeded };
 
 // Why a file gives no keys, or why its keys ended early.
 struct KeysFault {
-  enum class Kind {
-    kRead,      // the bytes could not be read
-    kContent,   // they are no picture with keys, or its keys are no script
-    kPosition,  // a key script is wrong at a line and column
+  // What is wrong, as precisely as a teacher or a pupil can be told it.
+  enum class Cause {
+    kMissing,                  // there is no file of that name
+    kNotPermitted,             // the file may not be read
+    kFolder,                   // the name is a folder's
+    kUnreadable,               // the bytes could not be read for another reason
+    kTooLarge,                 // larger than any picture or script read whole
+    kNoKeys,                   // a picture without keys: not saved by this program
+    kCutOff,                   // a picture that ends before its last chunk
+    kDamagedPicture,           // a chunk of no valid type or a wrong check sum, or no header first
+    kDamagedKeys,              // the keys chunk of a picture cannot be read, is over-long or twice there
+    kKeysNotAScript,           // a picture's keys are no key script at line and column
+    kNeitherPictureNorScript,  // no PNG file, and no key script from line and column on
   };
-  Kind kind = Kind::kContent;
-  std::string reason;  // without the file's name
+  Cause cause = Cause::kUnreadable;
+  std::string reason;  // in English, without the file's name
+  // Where a script stops being one, for kKeysNotAScript and
+  // kNeitherPictureNorScript; 0 otherwise.
+  int line = 0;
+  int column = 0;
 
   // The one line that tells what is wrong with the file called name.
   std::string Line(std::string_view name) const;
+
+  // The same in Japanese, without the file's name, for the class table and
+  // the page.
+  std::string JapaneseLine() const;
 };
 
 // The keys of a file, or why there are none.

@@ -76,29 +76,36 @@ class ChunkReader {
  public:
   explicit ChunkReader(std::string_view png) : png_(png), pos_(kSignature.size()) {}
 
-  // The next chunk, or nothing with the reason in *why when the file ends
-  // inside one or a chunk is damaged.
-  std::optional<ChunkView> Next(std::string* why) {
-    if (png_.size() - pos_ < kLengthBytes + kTypeBytes) return Refuse(why, "the picture is cut off before its end");
+  // The next chunk, or nothing with the reason in *why and its kind in
+  // *fault when the file ends inside one or a chunk is damaged.
+  std::optional<ChunkView> Next(std::string* why, PictureFault* fault) {
+    if (png_.size() - pos_ < kLengthBytes + kTypeBytes) {
+      return Refuse(why, fault, PictureFault::kCutOff, "the picture is cut off before its end");
+    }
     const uint32_t length = ReadBigEndian(png_, pos_);
     const std::string_view type = png_.substr(pos_ + kLengthBytes, kTypeBytes);
-    if (!IsChunkType(type)) return Refuse(why, "the picture is damaged: a chunk has no valid type");
+    if (!IsChunkType(type)) {
+      return Refuse(why, fault, PictureFault::kDamaged, "the picture is damaged: a chunk has no valid type");
+    }
     const std::string name(type);
     const std::size_t left = png_.size() - pos_;
     if (length > kMaxChunkLength || left < kChunkOverhead || left - kChunkOverhead < length) {
-      return Refuse(why, "the picture is cut off inside its " + name + " chunk");
+      return Refuse(why, fault, PictureFault::kCutOff, "the picture is cut off inside its " + name + " chunk");
     }
     const std::string_view data = png_.substr(pos_ + kLengthBytes + kTypeBytes, length);
     const uint32_t crc = ReadBigEndian(png_, pos_ + kLengthBytes + kTypeBytes + length);
-    if (Crc32(data, Crc32(type)) != crc)
-      return Refuse(why, "the picture is damaged: its " + name + " chunk fails its check sum");
+    if (Crc32(data, Crc32(type)) != crc) {
+      return Refuse(why, fault, PictureFault::kDamaged,
+                    "the picture is damaged: its " + name + " chunk fails its check sum");
+    }
     pos_ += kChunkOverhead + length;
     return ChunkView{type, data};
   }
 
  private:
-  static std::optional<ChunkView> Refuse(std::string* why, std::string reason) {
-    if (why != nullptr) *why = std::move(reason);
+  static std::optional<ChunkView> Refuse(std::string* why, PictureFault* fault, PictureFault kind, std::string reason) {
+    *why = std::move(reason);
+    *fault = kind;
     return std::nullopt;
   }
 
@@ -173,27 +180,27 @@ std::optional<std::string> WithKeysChunk(std::string_view png, std::string_view 
   return out;
 }
 
-std::optional<std::string> KeysOfPng(std::string_view png, std::string* why, PictureRefusal* refusal) {
-  const auto refuse = [refusal](PictureRefusal kind) {
-    if (refusal != nullptr) *refusal = kind;
+std::optional<std::string> KeysOfPng(std::string_view png, std::string* why, PictureFault* fault) {
+  // Every refusal says what kind it is, whether the caller asks or not.
+  PictureFault unasked;
+  if (fault == nullptr) fault = &unasked;
+  auto refuse = [&](PictureFault kind, std::string reason) -> std::optional<std::string> {
+    *why = std::move(reason);
+    *fault = kind;
     return std::nullopt;
   };
   if (png.size() > kMaxPictureFileBytes) {
-    *why = "larger than " + std::to_string(kMaxPictureFileBytes >> 20) + " MiB, which no saved picture is";
-    return refuse(PictureRefusal::kTooLarge);
+    return refuse(PictureFault::kTooLarge,
+                  "larger than " + std::to_string(kMaxPictureFileBytes >> 20) + " MiB, which no saved picture is");
   }
-  if (!StartsWithPngSignature(png)) {
-    *why = "not a PNG file";
-    return refuse(PictureRefusal::kNotPicture);
-  }
+  if (!StartsWithPngSignature(png)) return refuse(PictureFault::kNotPng, "not a PNG file");
   ChunkReader chunks(png);
   std::optional<std::string_view> keys;
   for (bool first = true;; first = false) {
-    const std::optional<ChunkView> chunk = chunks.Next(why);
-    if (!chunk) return refuse(PictureRefusal::kDamaged);
+    const std::optional<ChunkView> chunk = chunks.Next(why, fault);
+    if (!chunk) return std::nullopt;
     if (first && chunk->type != "IHDR") {
-      *why = "the picture is damaged: it does not start with its header";
-      return refuse(PictureRefusal::kDamaged);
+      return refuse(PictureFault::kDamaged, "the picture is damaged: it does not start with its header");
     }
     if (chunk->type == "IEND") break;
     if (chunk->type != "iTXt") continue;
@@ -201,25 +208,19 @@ std::optional<std::string> KeysOfPng(std::string_view png, std::string* why, Pic
     std::string reason;
     const std::optional<std::string_view> text = KeysText(chunk->data, &keyword, &reason);
     if (keyword != kKeysKeyword) continue;
-    if (!text) {
-      *why = reason;
-      return refuse(PictureRefusal::kDamaged);
-    }
+    if (!text) return refuse(PictureFault::kKeysDamaged, std::move(reason));
     if (keys) {
-      *why = "the picture carries two " + std::string(kKeysKeyword) + " chunks";
-      return refuse(PictureRefusal::kDamaged);
+      return refuse(PictureFault::kKeysDamaged, "the picture carries two " + std::string(kKeysKeyword) + " chunks");
     }
     if (text->size() > kMaxKeysTextBytes) {
-      *why = "the keys chunk is too long: " + std::to_string(text->size()) + " bytes, at most " +
-             std::to_string(kMaxKeysTextBytes);
-      return refuse(PictureRefusal::kDamaged);
+      return refuse(PictureFault::kKeysDamaged, "the keys chunk is too long: " + std::to_string(text->size()) +
+                                                    " bytes, at most " + std::to_string(kMaxKeysTextBytes));
     }
     keys = text;
   }
   if (!keys) {
-    *why = "the picture carries no keys (no " + std::string(kKeysKeyword) +
-           " chunk): only pictures saved by gaikaku can be replayed";
-    return refuse(PictureRefusal::kNoKeys);
+    return refuse(PictureFault::kNoKeys, "the picture carries no keys (no " + std::string(kKeysKeyword) +
+                                             " chunk): only pictures saved by gaikaku can be replayed");
   }
   return std::string(*keys);
 }

@@ -31,21 +31,23 @@ bool StartsWithPngSignature(std::string_view bytes);
 // not UTF-8.
 std::optional<std::string> WithKeysChunk(std::string_view png, std::string_view script, std::string* why);
 
-// Why a file gives no keys, in kinds a person can be told apart in any
-// language: the reasons of KeysOfPng are sentences in English for the log.
-enum class PictureRefusal {
-  kTooLarge,    // larger than any saved picture
-  kNotPicture,  // not a PNG file at all
-  kDamaged,     // a PNG file cut off or damaged, or keys that cannot be read
-  kNoKeys,      // a sound PNG file that carries no keys
+// What is wrong with a PNG file that gives no keys, told apart where the
+// reader finds it so that each program can say it in its own words.
+enum class PictureFault {
+  kTooLarge,     // larger than any picture the program saves
+  kNotPng,       // it does not start as a PNG file does
+  kCutOff,       // the file ends inside a chunk
+  kDamaged,      // a chunk has no valid type or fails its check sum, or the header is not first
+  kKeysDamaged,  // the keys chunk cannot be read, is over-long, or comes twice
+  kNoKeys,       // a whole picture without the keys chunk: not saved by this program
 };
 
 // The key script a PNG file carries. Every chunk must be whole and pass its
 // check sum, the file and the keys must keep within their bounds, and the
 // keys chunk must be the one iTXt chunk of kKeysKeyword, uncompressed and
-// UTF-8. Nothing, with the reason in *why (and its kind in *refusal when
-// asked), otherwise.
-std::optional<std::string> KeysOfPng(std::string_view png, std::string* why, PictureRefusal* refusal = nullptr);
+// UTF-8. Nothing, with the reason in *why and what kind of fault it is in
+// *fault (unless null), otherwise.
+std::optional<std::string> KeysOfPng(std::string_view png, std::string* why, PictureFault* fault = nullptr);
 
 // The CRC-32 of the PNG format (that of zlib) over bytes.
 uint32_t Crc32(std::string_view bytes, uint32_t crc = 0);

@@ -286,40 +286,40 @@ TEST(PictureKeys, DamagedOrStrangePicturesAreRefusedWithAReason) {
     const char* what;
     std::string png;
     const char* reason;
-    io::PictureRefusal kind;
+    io::PictureFault kind;
   };
   const Case cases[] = {
-      {"no keys chunk", *plain, "carries no keys", io::PictureRefusal::kNoKeys},
+      {"no keys chunk", *plain, "carries no keys", io::PictureFault::kNoKeys},
       {"a keyword of another", with({{"iTXt", KeysData("gaikaku-key", std::string(2, '\0'), "up")}}), "carries no keys",
-       io::PictureRefusal::kNoKeys},
+       io::PictureFault::kNoKeys},
       {"keys as plain text", with({{"tEXt", "gaikaku-keys" + std::string(1, '\0') + "up"}}), "carries no keys",
-       io::PictureRefusal::kNoKeys},
-      {"a damaged keys chunk", bad_crc, "iTXt chunk fails its check sum", io::PictureRefusal::kDamaged},
-      {"a chunk longer than the file", huge_length, "cut off inside its iTXt chunk", io::PictureRefusal::kDamaged},
-      {"cut off", good.substr(0, good.size() / 2), "cut off", io::PictureRefusal::kDamaged},
-      {"no end", good.substr(0, good.size() - 12), "cut off before its end", io::PictureRefusal::kDamaged},
+       io::PictureFault::kNoKeys},
+      {"a damaged keys chunk", bad_crc, "iTXt chunk fails its check sum", io::PictureFault::kDamaged},
+      {"a chunk longer than the file", huge_length, "cut off inside its iTXt chunk", io::PictureFault::kCutOff},
+      {"cut off", good.substr(0, good.size() / 2), "cut off", io::PictureFault::kCutOff},
+      {"no end", good.substr(0, good.size() - 12), "cut off before its end", io::PictureFault::kCutOff},
       {"compressed keys", with({{"iTXt", KeysData("gaikaku-keys", std::string("\1\0", 2), "x")}}), "compressed",
-       io::PictureRefusal::kDamaged},
+       io::PictureFault::kKeysDamaged},
       {"keys that are not UTF-8", with({{"iTXt", KeysData("gaikaku-keys", std::string(2, '\0'), "up \xff")}}),
-       "not UTF-8", io::PictureRefusal::kDamaged},
+       "not UTF-8", io::PictureFault::kKeysDamaged},
       {"over-long keys",
        with({{"iTXt", KeysData("gaikaku-keys", std::string(2, '\0'), std::string(io::kMaxKeysTextBytes + 1, ' '))}}),
-       "too long", io::PictureRefusal::kDamaged},
+       "too long", io::PictureFault::kKeysDamaged},
       {"two keys chunks",
        with({{"iTXt", KeysData("gaikaku-keys", std::string(2, '\0'), "up")},
              {"iTXt", KeysData("gaikaku-keys", std::string(2, '\0'), "down")}}),
-       "two gaikaku-keys chunks", io::PictureRefusal::kDamaged},
+       "two gaikaku-keys chunks", io::PictureFault::kKeysDamaged},
       {"a damaged field", with({{"iTXt", "gaikaku-keys" + std::string(3, '\0') + "no end"}}), "a field has no end",
-       io::PictureRefusal::kDamaged},
-      {"not a PNG file", "space \"90\" enter", "not a PNG file", io::PictureRefusal::kNotPicture},
+       io::PictureFault::kKeysDamaged},
+      {"not a PNG file", "space \"90\" enter", "not a PNG file", io::PictureFault::kNotPng},
       {"too large", good + std::string(io::kMaxPictureFileBytes, '\0'), "larger than 16 MiB",
-       io::PictureRefusal::kTooLarge},
+       io::PictureFault::kTooLarge},
   };
   std::string why;
   ASSERT_TRUE(io::KeysOfPng(good, &why)) << why;
   for (const Case& c : cases) {
     why.clear();
-    auto kind = io::PictureRefusal(-1);  // none of them: the call must say
+    auto kind = io::PictureFault(-1);  // none of them: the call must say
     EXPECT_FALSE(io::KeysOfPng(c.png, &why, &kind)) << c.what;
     EXPECT_EQ(kind, c.kind) << c.what;
     EXPECT_NE(why.find(c.reason), std::string::npos) << c.what << ": " << why;

@@ -833,16 +833,11 @@ const GaikakuPage = (() => {
     layout();
   }
 
-  // Why a file was not opened, by the kinds of io::PictureRefusal.
-  const kRefusals = [
-    'ファイルが大きすぎます。この授業の画像ではありません。',
-    'このファイルは画像ではありません。',
-    'この画像はこわれています。',
-    'この画像には操作の記録がありません。このプログラムで保存した画像を開いてください。',
-  ];
-  function refusedPicture(kind) {
+  // Why a file was not opened, in the words every program of the lesson
+  // uses (io/refusal_texts.h).
+  function refusedPicture(why) {
     stats.refusedPictures++;
-    showNotice(kRefusals[kind] || kRefusals[2]);
+    showNotice(`この画像は開けません。${why}。`);
   }
 
   function ended() {

@@ -4,6 +4,7 @@
 
 #include "io/keys_file.h"
 #include "io/png_chunks.h"
+#include "io/refusal_texts.h"
 #include "io/script_writer.h"
 #include "screen/color.h"
 #include "screen/cp932.h"
@@ -31,7 +32,7 @@ EM_JS(void, PageSavePicture, (const uint8_t* png, int size),
 EM_JS(void, PageEnded, (), { GaikakuPage.ended(); });
 EM_JS(void, PageStarted, (), { GaikakuPage.started(); });
 EM_JS(void, PagePlaying, (int on), { GaikakuPage.playing(on != 0); });
-EM_JS(void, PageRefusedPicture, (int kind), { GaikakuPage.refusedPicture(kind); });
+EM_JS(void, PageRefusedPicture, (const char* why), { GaikakuPage.refusedPicture(UTF8ToString(why)); });
 EM_JS(int, PageOpenedSize, (), { return GaikakuPage.openedSize(); });
 EM_JS(void, PageCopyOpened, (uint8_t* to), { GaikakuPage.copyOpened(HEAPU8, to); });
 EM_ASYNC_JS(void, PageSleep, (int ms), { await new Promise((resolve) => setTimeout(resolve, ms)); });
@@ -67,17 +68,6 @@ void ToCanvasPixels(const screen::Bitmap& frame, screen::Rect changed, std::vect
     uint32_t* row = &pixels[std::size_t(y) * kScreenWidth];
     for (int x = changed.x; x < changed.right(); ++x) row[x] = CanvasPixel(screen::kPalette[frame.At(x, y) & 15]);
   }
-}
-
-// Why the page refuses a file it was given, in the kinds it has words for.
-io::PictureRefusal RefusalOf(std::string_view bytes, const io::KeysFile& file) {
-  // The page opens pictures only; a key script is no picture.
-  if (file.origin != io::KeysOrigin::kPicture) return io::PictureRefusal::kNotPicture;
-  // Keys that are no script come from a damaged picture.
-  std::string why;
-  auto refusal = io::PictureRefusal::kDamaged;
-  io::KeysOfPng(bytes, &why, &refusal);
-  return refusal;
 }
 
 }  // namespace
@@ -138,14 +128,16 @@ void WebHost::OpenPicture() {
   // The page tells the student in words of its own language; the kind is
   // all it needs.
   if (std::size_t(size) > io::kMaxPictureFileBytes) {
-    PageRefusedPicture(int(io::PictureRefusal::kTooLarge));
+    PageRefusedPicture(io::kRefusalTooLarge);
     return;
   }
   std::string png(std::size_t(size), '\0');
   PageCopyOpened(reinterpret_cast<uint8_t*>(png.data()));
   io::KeysFile file = io::KeysOfBytes(png);
   if (file.fault || file.origin != io::KeysOrigin::kPicture) {
-    PageRefusedPicture(int(RefusalOf(png, file)));
+    // The page opens pictures only; a key script is no picture.
+    PageRefusedPicture(file.origin == io::KeysOrigin::kPicture ? file.fault->JapaneseLine().c_str()
+                                                               : io::kRefusalNotAPicture);
     return;
   }
   playback_ = std::move(*file.keys);

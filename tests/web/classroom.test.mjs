@@ -231,10 +231,10 @@ describe('messages', () => {
     return bytes;
   };
   for (const [what, bytes, text] of [
-    ['a picture without keys', withoutKeys(), 'この画像には操作の記録がありません。'],
-    ['a picture cut in half', picture.subarray(0, picture.length / 2), 'この画像はこわれています。'],
-    ['a text file', Buffer.from('space "90" enter\n'), 'このファイルは画像ではありません。'],
-    ['a file over 16 MiB', Buffer.concat([picture, Buffer.alloc(16 << 20)]), 'ファイルが大きすぎます。'],
+    ['a picture without keys', withoutKeys(), 'キーの記録が入っていない画像です（gaikaku で保存した画像ではありません）。'],
+    ['a picture cut in half', picture.subarray(0, picture.length / 2), '画像が途中で切れています。'],
+    ['a text file', Buffer.from('space "90" enter\n'), 'PNG の画像ではありません。'],
+    ['a file over 16 MiB', Buffer.concat([picture, Buffer.alloc(16 << 20)]), '大きすぎて、保存した画像でもキーの記録でもありません。'],
   ]) {
     test(`${what} is refused in Japanese, and the message goes at the next key`, async () => {
       await withPage({}, async (page) => {

@@ -1,0 +1,32 @@
+#pragma once
+
+// The Japanese words in which the programs tell a teacher or a pupil why a
+// file gives no keys, all in one place so that a wording is changed once.
+// Each is one line without the file's name: the class table puts it beside
+// the name, the page inside a sentence of its own.
+
+namespace io {
+
+inline constexpr char kRefusalMissing[] = "ファイルが見つかりません";
+inline constexpr char kRefusalNotPermitted[] = "ファイルを読む許可がありません";
+inline constexpr char kRefusalFolder[] = "フォルダなので読めません";
+inline constexpr char kRefusalUnreadable[] = "ファイルを読めません";
+inline constexpr char kRefusalTooLarge[] = "大きすぎて、保存した画像でもキーの記録でもありません";
+inline constexpr char kRefusalNoKeys[] = "キーの記録が入っていない画像です（gaikaku で保存した画像ではありません）";
+inline constexpr char kRefusalCutOff[] = "画像が途中で切れています";
+inline constexpr char kRefusalDamagedPicture[] = "画像が壊れています";
+inline constexpr char kRefusalDamagedKeys[] = "画像の中のキーの記録が壊れています";
+// A place in a script: the line, this, the column, then kRefusalColumn.
+inline constexpr char kRefusalLine[] = " 行 ";
+inline constexpr char kRefusalColumn[] = " 文字目";
+// Keys in a picture that are no key script, around the place they stop being one.
+inline constexpr char kRefusalKeysNotAScriptBefore[] = "画像の中のキーの記録が読めません（";
+inline constexpr char kRefusalKeysNotAScriptAfter[] = "）";
+// Bytes that are neither a picture nor a script, around the place the
+// reading as a script gives up.
+inline constexpr char kRefusalNeitherBefore[] = "保存した画像でもキーの記録でもありません（";
+inline constexpr char kRefusalNeitherAfter[] = "で読めなくなります）";
+// A key script where only a picture is taken (the page opens pictures).
+inline constexpr char kRefusalNotAPicture[] = "PNG の画像ではありません";
+
+}  // namespace io
