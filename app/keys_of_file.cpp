@@ -76,6 +76,11 @@ FileKeys KeysOfBytes(std::string_view bytes) {
   return found;
 }
 
+FileKeys KeysOfReadBytes(std::string_view bytes) {
+  if (bytes.size() > io::kMaxPictureFileBytes) return Refused("大きすぎて、保存した画像でもキーの記録でもありません");
+  return KeysOfBytes(bytes);
+}
+
 FileKeys KeysOfFile(const std::string& path) {
   const bool standard_input = path == "-";
   const int fd = standard_input ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -86,8 +91,7 @@ FileKeys KeysOfFile(const std::string& path) {
   const int read_error = errno;
   if (!standard_input) close(fd);
   if (!bytes) return Refused(ReadRefusal(read_error));
-  if (bytes->size() > io::kMaxPictureFileBytes) return Refused("大きすぎて、保存した画像でもキーの記録でもありません");
-  return KeysOfBytes(*bytes);
+  return KeysOfReadBytes(*bytes);
 }
 
 }  // namespace app

@@ -27,7 +27,12 @@ struct FileKeys {
 // is one of more than kMostKeysOfFile.
 FileKeys KeysOfBytes(std::string_view bytes);
 
-// KeysOfBytes of the file at path ("-" for standard input), read whole but
+// KeysOfBytes of what was read of a file, up to one byte more than the
+// largest picture there is: a file that long is refused unread, since no
+// saved picture or key script of a lesson is that large.
+FileKeys KeysOfReadBytes(std::string_view bytes);
+
+// KeysOfReadBytes of the file at path ("-" for standard input), read whole but
 // no further than the largest picture there is.
 FileKeys KeysOfFile(const std::string& path);
 
