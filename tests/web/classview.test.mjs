@@ -1,0 +1,289 @@
+// The class view: forty pictures opened at once, each card's numbers held
+// to the row gaikaku-replay --summary makes of the same file, the CSV to its
+// bytes, the page kept responsive while they are read, and a card opened
+// into the lesson drawn as the replay draws its picture. Every step waits
+// for a state of the page, never for a time.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { canvasRgb, differingPixels, launchBrowser, openPage, replayRgb, typeKeys, waitUntilWaiting } from './support.mjs';
+
+// The longest a task of the page may take while the cards are made.
+const kLongestTaskMs = 50;
+
+// Varied figures: polygons that close, stars, open figures, a refused angle
+// asked again, a restart by the angle 0 and by 9 at the quit prompt, the end
+// of the program, fractional angles.
+function figureScript(i) {
+  const side = (angle, presses, last = false) => `"${angle}" enter up*${presses}${last ? '' : ' enter'}`;
+  const polygon = (angles, presses) =>
+    angles.map((a, k) => side(a, presses, k === angles.length - 1)).join(' ');
+  const n = 3 + (i % 10);
+  const presses = 12 + (i % 7) * 3;
+  switch (i % 8) {
+    case 0: return `space ${polygon(Array(n).fill(360 / n), presses)}`;
+    case 1: return `space ${polygon(Array(5).fill(144), presses)}`;
+    case 2: return `space ${side(60 + i, presses)} ${side(45, presses)}`;
+    case 3: return `space "200" enter ${polygon(Array(4).fill(90), presses)}`;
+    case 4: return `space ${side(30, presses)} "0" enter ${side(120, presses)} ${side(120, presses)}`;
+    case 5: return `space ${polygon(Array(4).fill(90), presses)} "9" space ${side(72.5, presses)}`;
+    case 6: return `space ${polygon(Array(3).fill(120), presses)} "1"`;
+    default: return `space ${side(100 + i / 4, presses)} "-1" enter`;
+  }
+}
+
+// The class's files: pictures the replay made, under names a teacher gives
+// (one with a comma, which the CSV quotes), and two that cannot be read.
+function makeClass(count) {
+  const dir = mkdtempSync(join(tmpdir(), 'gaikaku-class-'));
+  const names = [];
+  const scripts = new Map();
+  for (let i = 0; i < count - 2; i++) {
+    const name = i === 7 ? `3組,${i + 1}番.png` : `3組${i + 1}番.png`;
+    writeFileSync(join(dir, 'keys.keys'), figureScript(i));
+    const run = spawnSync(process.env.GAIKAKU_REPLAY, ['--png', join(dir, name), join(dir, 'keys.keys')]);
+    assert.ok(run.status === 0 || run.status === 3, `gaikaku-replay failed: ${run.stderr}`);
+    names.push(name);
+    scripts.set(name, figureScript(i));
+  }
+  writeFileSync(join(dir, 'メモ.png'), 'not a picture\n');
+  writeFileSync(join(dir, '空.png'), Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]));
+  names.splice(5, 0, 'メモ.png');
+  names.splice(20, 0, '空.png');
+  const summary = spawnSync(process.env.GAIKAKU_REPLAY, ['--summary', ...names], { cwd: dir });
+  assert.equal(summary.status, 1, `--summary refuses the two files: ${summary.stderr}`);
+  return { dir, names, scripts, paths: names.map((n) => join(dir, n)), csv: summary.stdout };
+}
+
+// The records of a CSV text, quoted fields and all.
+function csvRecords(text) {
+  const records = [];
+  let record = [];
+  let fieldText = '';
+  let quoted = false;
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i];
+    if (quoted) {
+      if (c === '"' && text[i + 1] === '"') {
+        fieldText += '"';
+        i++;
+      } else if (c === '"') {
+        quoted = false;
+      } else {
+        fieldText += c;
+      }
+    } else if (c === '"') {
+      quoted = true;
+    } else if (c === ',') {
+      record.push(fieldText);
+      fieldText = '';
+    } else if (c === '\r' && text[i + 1] === '\n') {
+      record.push(fieldText);
+      records.push(record);
+      record = [];
+      fieldText = '';
+      i++;
+    } else {
+      fieldText += c;
+    }
+  }
+  return records;
+}
+
+// What every card shows, in the order of the files.
+const cardsShown = (page) => page.evaluate(() => [...document.querySelectorAll('#class-grid .card')]
+  .sort((a, b) => Number(a.dataset.index) - Number(b.dataset.index))
+  .map((card) => {
+    const value = (name) => card.querySelector(`[data-field="${name}"]`)?.textContent ?? null;
+    return { name: card.querySelector('.name').textContent, sides: value('sides'), closed: value('closed'),
+      sum: value('sum'), refusal: value('refusal') };
+  }));
+
+const cardOrder = (page) => page.evaluate(() =>
+  [...document.querySelectorAll('#class-grid .card')].map((card) => card.querySelector('.name').textContent));
+
+const allDrawn = (page, count) => page.waitForFunction((n) => GaikakuClassView.stats.drawn === n &&
+  !document.getElementById('class-csv').disabled, count);
+
+// Drops the class's files on the page while the page records, from inside,
+// the gaps between the ticks of a MessageChannel that posts to itself (in
+// every engine) and, where the engine reports them, its long tasks; both
+// stop when the last card is drawn. The files are made in the page first,
+// so that the task of the drop holds the page's own work alone (the
+// chooser's files are made by the driver in the task that opens them).
+async function dropClassWatched(page, names, paths) {
+  await page.evaluate(([data, fileNames]) => {
+    window.classFiles = data.map((bytes, i) => new File([new Uint8Array(bytes)], fileNames[i]));
+  }, [paths.map((p) => [...readFileSync(p)]), names]);
+  await page.evaluate(() => {
+    const watch = { longestGap: 0, longTasks: 0, ticks: 0 };
+    window.classWatch = watch;
+    if (typeof PerformanceObserver !== 'undefined' &&
+        (PerformanceObserver.supportedEntryTypes || []).includes('longtask')) {
+      watch.observer = new PerformanceObserver((list) => {
+        watch.longTasks += list.getEntries().length;
+      });
+      watch.observer.observe({ type: 'longtask' });
+    }
+    const channel = new MessageChannel();
+    let last = performance.now();
+    channel.port1.onmessage = () => {
+      const now = performance.now();
+      watch.longestGap = Math.max(watch.longestGap, now - last);
+      last = now;
+      watch.ticks++;
+      const stats = GaikakuClassView.stats;
+      if (stats.total > 0 && stats.drawn === stats.total) {
+        watch.observer?.disconnect();
+        watch.done = true;
+        return;
+      }
+      channel.port2.postMessage(0);
+    };
+    channel.port2.postMessage(0);
+  });
+  await page.evaluate(() => {
+    const transfer = new DataTransfer();
+    for (const file of window.classFiles) transfer.items.add(file);
+    document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  });
+  await page.waitForFunction(() => window.classWatch.done === true);
+  return page.evaluate(() => ({ ...window.classWatch, observer: undefined }));
+}
+
+let browser;
+let school;
+before(async () => {
+  browser = await launchBrowser();
+  school = makeClass(40);
+});
+after(async () => {
+  await browser?.close();
+});
+
+async function withPage(body) {
+  const { context, page, errors } = await openPage(browser);
+  try {
+    await body(page);
+    assert.deepEqual(errors, [], 'errors on the page');
+  } finally {
+    await context.close();
+  }
+}
+
+describe('the class view', () => {
+  test('forty pictures dropped at once leave the page responsive while their cards are made', async () => {
+    await withPage(async (page) => {
+      const watch = await dropClassWatched(page, school.names, school.paths);
+      assert.ok(watch.ticks > 1, 'the page ticked while the cards were made');
+      assert.ok(watch.longestGap <= kLongestTaskMs, `the page was busy for ${watch.longestGap.toFixed(1)} ms at once`);
+      assert.equal(watch.longTasks, 0, 'long tasks on the page');
+      await allDrawn(page, school.names.length);
+      assert.equal((await cardsShown(page)).length, school.names.length);
+    });
+  });
+
+  test('forty pictures chosen at once give the cards and the CSV of --summary, sorted as asked',
+    async () => {
+      await withPage(async (page) => {
+        // A figure under way, which the class view must leave as it was.
+        const underWay = ['Space', '4', '5', 'Enter', 'ArrowUp', 'ArrowUp', 'ArrowUp'];
+        await typeKeys(page, underWay);
+        await page.setInputFiles('#chooser', school.paths);
+        await allDrawn(page, school.names.length);
+
+        const rows = csvRecords(school.csv.toString('utf8').replace(/^\uFEFF/, '')).slice(1);
+        const cards = await cardsShown(page);
+        assert.equal(cards.length, rows.length);
+        for (const [i, [file, sides, closed, , sum, , refusal]] of rows.entries()) {
+          const expected = refusal ? { name: file, sides: null, closed: null, sum: null, refusal: `読めません：${refusal}` }
+            : { name: file, sides, closed: closed === '1' ? '閉じた' : '閉じていない', sum, refusal: null };
+          assert.deepEqual(cards[i], expected, `the card of ${file}`);
+        }
+        assert.match(await page.textContent('#class-progress'), /40 枚を読み込みました/);
+
+        // The table downloads as --summary writes it, byte for byte.
+        const download = page.waitForEvent('download');
+        await page.click('#class-csv');
+        const file = await download;
+        assert.match(file.suggestedFilename(), /^gaikaku-class-\d{8}-\d{6}\.csv$/);
+        assert.ok(readFileSync(await file.path()).equals(school.csv), 'the CSV differs from --summary');
+
+        // Sorting, from the keyboard: closed figures first, then by sum.
+        await page.focus('button[data-sort="closed"]');
+        await page.keyboard.press('Enter');
+        const byClosed = await cardOrder(page);
+        const rank = (r) => (r[6] ? 2 : r[2] === '1' ? 0 : 1);
+        const closedFirst = [...rows].sort((a, b) => rank(a) - rank(b) ||
+          a[0].localeCompare(b[0], 'ja', { numeric: true })).map((r) => r[0]);
+        assert.deepEqual(byClosed, closedFirst);
+        await page.click('button[data-sort="sum"]');
+        const sums = (await cardOrder(page)).map((name) => rows.find((r) => r[0] === name))
+          .filter((r) => !r[6]).map((r) => Number(r[4]));
+        assert.deepEqual(sums, [...sums].sort((a, b) => a - b), 'sorted by the sum');
+        await page.click('button[data-sort="name"]');
+        assert.deepEqual(await cardOrder(page),
+          [...school.names].sort((a, b) => a.localeCompare(b, 'ja', { numeric: true })));
+
+        // Keys typed over the class view do not reach the lesson; back in
+        // the lesson, the figure under way is as it was, and goes on.
+        await page.keyboard.press('9');
+        await page.click('#class-back');
+        await waitUntilWaiting(page);
+        assert.equal(differingPixels(await canvasRgb(page), replayRgb('space "45" enter up*3')), 0,
+          'the figure under way after the class view');
+        assert.equal(await page.evaluate(() => GaikakuPage.stats.runs), 1, 'the lesson was not started again');
+        await typeKeys(page, ['ArrowUp']);
+        assert.equal(differingPixels(await canvasRgb(page), replayRgb('space "45" enter up*4')), 0);
+      });
+    });
+
+  // A short figure, so that its keys play quickly into the lesson.
+  const shortName = '3組2番.png';
+  for (const [how, openIt] of [
+    ['a click', (page, card) => card.click()],
+    ['Enter on the focused card', async (page, card) => {
+      await card.focus();
+      await page.keyboard.press('Enter');
+    }],
+  ]) {
+    test(`${how} on a card plays its picture into the lesson, drawn as the replay draws it`, async () => {
+      await withPage(async (page) => {
+        await page.setInputFiles('#chooser', school.paths);
+        await allDrawn(page, school.names.length);
+        const card = page.locator('#class-grid .card', { hasText: shortName }).first();
+        await openIt(page, card);
+        await page.waitForFunction(() => GaikakuPage.stats.runs === 2 && !GaikakuPage.stats.playing &&
+          document.body.dataset.state === 'waiting' && document.getElementById('class-view').hidden);
+        assert.equal(differingPixels(await canvasRgb(page), replayRgb(school.scripts.get(shortName))), 0,
+          'pixels differing from the replay of the picture');
+        // The cards are there still, a button away.
+        await page.click('#class-return');
+        assert.equal(await page.evaluate(() => GaikakuClassView.stats.shown), true);
+      });
+    });
+  }
+
+  test('several pictures dropped on the page open the class view; one opens into the lesson', async () => {
+    await withPage(async (page) => {
+      const files = school.paths.slice(0, 3).map((p) => [...readFileSync(p)]);
+      const drop = (list) => page.evaluate(([data, names]) => {
+        const transfer = new DataTransfer();
+        data.forEach((bytes, i) => transfer.items.add(new File([new Uint8Array(bytes)], names[i])));
+        document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      }, list);
+      await drop([files, school.names.slice(0, 3)]);
+      await allDrawn(page, 3);
+      assert.equal(await page.evaluate(() => document.querySelectorAll('#class-grid .card').length), 3);
+      await drop([[files[1]], [school.names[1]]]);
+      await page.waitForFunction(() => GaikakuPage.stats.runs === 2 && !GaikakuPage.stats.playing &&
+        document.body.dataset.state === 'waiting');
+      assert.equal(await page.evaluate(() => GaikakuClassView.stats.shown), false);
+      assert.equal(differingPixels(await canvasRgb(page), replayRgb(school.scripts.get(school.names[1]))), 0);
+    });
+  });
+});
