@@ -16,7 +16,8 @@ const GaikakuClassView = (() => {
   const sortButtons = [...view.querySelectorAll('button[data-sort]')];
 
   // What the tests and the measurements read; nothing here steers the view.
-  const stats = { shown: false, total: 0, drawn: 0, refused: 0, fault: null, startedMs: 0, doneMs: 0 };
+  const stats = { shown: false, total: 0, drawn: 0, refused: 0, fault: null, startedMs: 0, firstMs: 0,
+    doneMs: 0 };
 
   let worker = null;
   let workerUrl = null;
@@ -171,7 +172,6 @@ const GaikakuClassView = (() => {
       worker.postMessage({ index: message.next, file: card ? card.file : null });
       return;
     } else if (message.done) {
-      stats.doneMs = performance.now();
       stopWorker();
     } else {
       const card = cards[message.index];
@@ -180,6 +180,8 @@ const GaikakuClassView = (() => {
       stats.drawn++;
       if (!message.card.figure) stats.refused++;
       place(card);
+      if (stats.drawn === 1) stats.firstMs = performance.now();
+      if (stats.drawn === stats.total) stats.doneMs = performance.now();
     }
     showProgress();
   }
@@ -211,7 +213,7 @@ const GaikakuClassView = (() => {
     grid.textContent = '';
     header = null;
     Object.assign(stats, { shown: true, total: files.length, drawn: 0, refused: 0, fault: null,
-      startedMs: performance.now(), doneMs: 0 });
+      startedMs: performance.now(), firstMs: 0, doneMs: 0 });
     sortCards('name');
     enter();
     showProgress();

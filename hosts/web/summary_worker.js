@@ -5,9 +5,9 @@
 // program's loader, which the page wraps as gaikakuStartProgram(Module).
 //
 // In:  { program: base64 of the deflated WebAssembly, size: its size inflated, count: files },
-//      then { index, file } for each { next: index } the worker sends.
-// Out: { header: bytes } once, then { next } and { index, card, row: bytes, rgba: the card's picture } a file, then
-//      { done: true }; { fault: text } when the program cannot run.
+//      then { index, file } for each { next: index } the worker sends, a few ahead.
+// Out: { header: bytes } once; { next: index } and { index, card, row: bytes, rgba: the card's
+//      picture } a file; { done: true } at the end; { fault: text } when the program cannot run.
 'use strict';
 
 // The texts of SummaryText (summary_exports.cpp).
@@ -51,25 +51,27 @@ function textBytes(program, which) {
   return heap.slice(at, end);
 }
 
-async function summarize(program, file) {
-  const name = encoder.encode(file.name);
-  let bytes = null;
+// A file's bytes, no more than the largest picture and a byte: a longer
+// file is refused without being read whole. Null when it cannot be read.
+async function readFile(file, most) {
   try {
-    // No more than the largest picture and a byte: a longer file is refused
-    // without being read whole.
-    bytes = new Uint8Array(await file.slice(0, program._SummaryMostBytes()).arrayBuffer());
+    return new Uint8Array(await file.slice(0, most).arrayBuffer());
   } catch (e) {
-    bytes = null;  // the row says that the file could not be read
+    return null;  // the row says that the file could not be read
   }
-  const size = name.length + (bytes ? bytes.length : 0);
+}
+
+function summarize(program, name, bytes) {
+  const nameBytes = encoder.encode(name);
+  const size = nameBytes.length + (bytes ? bytes.length : 0);
   const at = program._SummaryBuffer(size);
   // The heap may have grown in that call: its view is taken after it.
-  program.HEAPU8.set(name, at);
-  if (bytes) program.HEAPU8.set(bytes, at + name.length);
-  const figure = program._SummaryRun(name.length, bytes ? bytes.length : 0, bytes ? 1 : 0) === 1;
+  program.HEAPU8.set(nameBytes, at);
+  if (bytes) program.HEAPU8.set(bytes, at + nameBytes.length);
+  const figure = program._SummaryRun(nameBytes.length, bytes ? bytes.length : 0, bytes ? 1 : 0) === 1;
   const text = (which) => decoder.decode(textBytes(program, which));
   const card = {
-    name: file.name,
+    name,
     figure,
     sides: program._SummarySides(),
     closed: program._SummaryClosed() === 1,
@@ -77,26 +79,55 @@ async function summarize(program, file) {
     sum: text(kText.sum),
     turns: text(kText.turns),
     refusal: text(kText.refusal),
+    width: program._SummaryCardWidth(),
+    height: program._SummaryCardHeight(),
   };
-  card.width = program._SummaryCardWidth();
-  card.height = program._SummaryCardHeight();
   const screenAt = program._SummaryScreen();
   const rgba = program.HEAPU8.slice(screenAt, screenAt + card.width * card.height * 4);
   return { card, row: textBytes(program, kText.row), rgba };
 }
 
-// The files come one a message, each asked for when the one before is done.
+// The files come one a message, each asked for a few ahead of the one the
+// lesson runs on, so that reading the next ones and the page's drawing of
+// the last overlap the run.
+const kReadAhead = 4;
 let program = null;
 let count = 0;
+let asked = 0;
+let next = 0;  // the file the lesson runs on next
+const reading = new Map();  // index: the promise of { name, bytes }
+let running = false;
 
 function fault(e) {
   self.postMessage({ fault: String(e && e.message ? e.message : e) });
   self.close();
 }
 
-function askFor(index) {
-  if (index < count) self.postMessage({ next: index });
-  else self.postMessage({ done: true });
+function askAhead() {
+  while (asked < count && asked < next + kReadAhead) self.postMessage({ next: asked++ });
+}
+
+// Runs the lesson on the files in their order, as their bytes arrive.
+async function runFiles() {
+  if (running) return;
+  running = true;
+  while (reading.has(next)) {
+    const { name, bytes } = await reading.get(next);
+    reading.delete(next);
+    let result;
+    try {
+      result = summarize(program, name, bytes);
+    } catch (e) {
+      fault(e);
+      return;
+    }
+    self.postMessage({ index: next, card: result.card, row: result.row, rgba: result.rgba.buffer },
+      [result.rgba.buffer]);
+    next++;
+    askAhead();
+  }
+  running = false;
+  if (next >= count) self.postMessage({ done: true });
 }
 
 self.onmessage = async (event) => {
@@ -110,17 +141,11 @@ self.onmessage = async (event) => {
       return;
     }
     self.postMessage({ header: textBytes(program, kText.header) });
-    askFor(0);
+    if (count === 0) self.postMessage({ done: true });
+    askAhead();
     return;
   }
-  let result;
-  try {
-    result = await summarize(program, message.file);
-  } catch (e) {
-    fault(e);
-    return;
-  }
-  self.postMessage({ index: message.index, card: result.card, row: result.row, rgba: result.rgba.buffer },
-    [result.rgba.buffer]);
-  askFor(message.index + 1);
+  const { index, file } = message;
+  reading.set(index, readFile(file, program._SummaryMostBytes()).then((bytes) => ({ name: file.name, bytes })));
+  runFiles();
 };
