@@ -24,6 +24,22 @@ const GaikakuClassView = (() => {
   let cards = [];  // in the order the files came, which the table keeps
   let header = null;
   let sortKey = 'name';
+  let most = 0;  // the most bytes of a file the program reads
+
+  // One file's bytes a message, as the worker asks for them: read here,
+  // since WebKit lets no worker of a page opened from disk read a file, off
+  // this thread all the same, and no more than the program reads.
+  async function sendFile(to, index) {
+    const card = cards[index];
+    let bytes = null;
+    try {
+      bytes = await card.file.slice(0, most).arrayBuffer();
+    } catch (e) {
+      bytes = null;  // the card says that the file could not be read
+    }
+    if (to !== worker) return;  // another class was opened meanwhile
+    to.postMessage({ index, name: card.file.name, bytes }, bytes ? [bytes] : []);
+  }
 
   // The worker from the texts the page carries: its script, then the
   // program's loader as a function that starts the program on a Module.
@@ -165,11 +181,9 @@ const GaikakuClassView = (() => {
       stopWorker();
     } else if (message.header !== undefined) {
       header = message.header;
+      most = message.most;
     } else if (message.next !== undefined) {
-      // One file a message, as the worker asks for it: handing over forty
-      // at once would hold the page for as long as they take to copy.
-      const card = cards[message.next];
-      worker.postMessage({ index: message.next, file: card ? card.file : null });
+      sendFile(worker, message.next);
       return;
     } else if (message.done) {
       stopWorker();

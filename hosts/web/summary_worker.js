@@ -5,9 +5,10 @@
 // program's loader, which the page wraps as gaikakuStartProgram(Module).
 //
 // In:  { program: base64 of the deflated WebAssembly, size: its size inflated, count: files },
-//      then { index, file } for each { next: index } the worker sends, a few ahead.
-// Out: { header: bytes } once; { next: index } and { index, card, row: bytes, rgba: the card's
-//      picture } a file; { done: true } at the end; { fault: text } when the program cannot run.
+//      then { index, name, bytes (null: unreadable) } for each { next: index } asked for.
+// Out: { header: bytes, most: the most bytes of a file worth sending } once; then a few ahead
+//      { next: index }, and { index, card, row: bytes, rgba: the card's picture } a file;
+//      { done: true } at the end; { fault: text } when the program cannot run.
 'use strict';
 
 // The texts of SummaryText (summary_exports.cpp).
@@ -21,8 +22,13 @@ async function inflateProgram(base64, size) {
   const text = atob(base64);
   const packed = new Uint8Array(text.length);
   for (let i = 0; i < text.length; i++) packed[i] = text.charCodeAt(i);
-  const stream = new Blob([packed]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
-  const wasm = new Uint8Array(await new Response(stream).arrayBuffer());
+  // Written straight into the stream: WebKit reads no Blob in a worker of a
+  // page opened from disk.
+  const inflater = new DecompressionStream('deflate-raw');
+  const writer = inflater.writable.getWriter();
+  writer.write(packed);
+  writer.close();
+  const wasm = new Uint8Array(await new Response(inflater.readable).arrayBuffer());
   if (wasm.length !== size) throw new Error(`the program is ${wasm.length} bytes, not ${size}`);
   return wasm;
 }
@@ -51,16 +57,6 @@ function textBytes(program, which) {
   return heap.slice(at, end);
 }
 
-// A file's bytes, no more than the largest picture and a byte: a longer
-// file is refused without being read whole. Null when it cannot be read.
-async function readFile(file, most) {
-  try {
-    return new Uint8Array(await file.slice(0, most).arrayBuffer());
-  } catch (e) {
-    return null;  // the row says that the file could not be read
-  }
-}
-
 function summarize(program, name, bytes) {
   const nameBytes = encoder.encode(name);
   const size = nameBytes.length + (bytes ? bytes.length : 0);
@@ -87,15 +83,15 @@ function summarize(program, name, bytes) {
   return { card, row: textBytes(program, kText.row), rgba };
 }
 
-// The files come one a message, each asked for a few ahead of the one the
-// lesson runs on, so that reading the next ones and the page's drawing of
-// the last overlap the run.
+// The files come one a message, read by the page (for the same reason as
+// above), each asked for a few ahead of the one the lesson runs on, so that
+// reading the next ones and the page's drawing of the last overlap the run.
 const kReadAhead = 4;
 let program = null;
 let count = 0;
 let asked = 0;
 let next = 0;  // the file the lesson runs on next
-const reading = new Map();  // index: the promise of { name, bytes }
+const arrived = new Map();  // index: { name, bytes }
 let running = false;
 
 function fault(e) {
@@ -108,12 +104,12 @@ function askAhead() {
 }
 
 // Runs the lesson on the files in their order, as their bytes arrive.
-async function runFiles() {
+function runFiles() {
   if (running) return;
   running = true;
-  while (reading.has(next)) {
-    const { name, bytes } = await reading.get(next);
-    reading.delete(next);
+  while (arrived.has(next)) {
+    const { name, bytes } = arrived.get(next);
+    arrived.delete(next);
     let result;
     try {
       result = summarize(program, name, bytes);
@@ -140,12 +136,12 @@ self.onmessage = async (event) => {
       fault(e);
       return;
     }
-    self.postMessage({ header: textBytes(program, kText.header) });
+    self.postMessage({ header: textBytes(program, kText.header), most: program._SummaryMostBytes() });
     if (count === 0) self.postMessage({ done: true });
     askAhead();
     return;
   }
-  const { index, file } = message;
-  reading.set(index, readFile(file, program._SummaryMostBytes()).then((bytes) => ({ name: file.name, bytes })));
+  const { index, name, bytes } = message;
+  arrived.set(index, { name, bytes: bytes ? new Uint8Array(bytes) : null });
   runFiles();
 };
