@@ -106,7 +106,7 @@ const GaikakuClassView = (() => {
     return line;
   }
 
-  function fillCard(card, result, rgba) {
+  function fillCard(card, result, picture) {
     card.result = result;
     const { element, details } = card;
     details.textContent = '';
@@ -129,8 +129,12 @@ const GaikakuClassView = (() => {
     const canvas = document.createElement('canvas');
     canvas.width = result.width;
     canvas.height = result.height;
-    canvas.getContext('2d', { alpha: false })
-      .putImageData(new ImageData(new Uint8ClampedArray(rgba), result.width, result.height), 0, 0);
+    if (picture.bitmap) {
+      canvas.getContext('bitmaprenderer').transferFromImageBitmap(picture.bitmap);
+    } else {
+      canvas.getContext('2d', { alpha: false })
+        .putImageData(new ImageData(new Uint8ClampedArray(picture.rgba), result.width, result.height), 0, 0);
+    }
     card.frame.appendChild(canvas);
   }
 
@@ -190,7 +194,7 @@ const GaikakuClassView = (() => {
     } else {
       const card = cards[message.index];
       card.row = message.row;
-      fillCard(card, message.card, message.rgba);
+      fillCard(card, message.card, message);
       stats.drawn++;
       if (!message.card.figure) stats.refused++;
       place(card);
@@ -241,8 +245,17 @@ const GaikakuClassView = (() => {
     first.focus({ preventScroll: true });
   }
 
+  // The lesson beneath takes no focus and no pointer while the view is
+  // shown, so that Tab moves among the view's buttons and cards only.
+  function setLessonInert(on) {
+    for (const element of document.body.children) {
+      if (element !== view && element.tagName !== 'SCRIPT') element.inert = on;
+    }
+  }
+
   function enter() {
     GaikakuPage.cover(true);
+    setLessonInert(true);
     view.hidden = false;
     returnButton.hidden = true;
     stats.shown = true;
@@ -255,6 +268,7 @@ const GaikakuClassView = (() => {
     view.hidden = true;
     stats.shown = false;
     returnButton.hidden = cards.length === 0;
+    setLessonInert(false);
     GaikakuPage.cover(false);
   }
 

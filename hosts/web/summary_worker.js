@@ -7,7 +7,7 @@
 // In:  { program: base64 of the deflated WebAssembly, size: its size inflated, count: files },
 //      then { index, name, bytes (null: unreadable) } for each { next: index } asked for.
 // Out: { header: bytes, most: the most bytes of a file worth sending } once; then a few ahead
-//      { next: index }, and { index, card, row: bytes, rgba: the card's picture } a file;
+//      { next: index }, and { index, card, row: bytes, bitmap or rgba: the card's picture } a file;
 //      { done: true } at the end; { fault: text } when the program cannot run.
 'use strict';
 
@@ -103,22 +103,34 @@ function askAhead() {
   while (asked < count && asked < next + kReadAhead) self.postMessage({ next: asked++ });
 }
 
+// The card's picture as an ImageBitmap, which the page shows without
+// copying it on its own thread; the pixels themselves where there is none.
+async function cardPicture(result) {
+  const { width, height } = result.card;
+  if (typeof createImageBitmap === 'function' && typeof ImageData === 'function') {
+    const bitmap = await createImageBitmap(new ImageData(new Uint8ClampedArray(result.rgba.buffer), width, height));
+    return { message: { bitmap }, transfer: [bitmap] };
+  }
+  return { message: { rgba: result.rgba.buffer }, transfer: [result.rgba.buffer] };
+}
+
 // Runs the lesson on the files in their order, as their bytes arrive.
-function runFiles() {
+async function runFiles() {
   if (running) return;
   running = true;
   while (arrived.has(next)) {
     const { name, bytes } = arrived.get(next);
     arrived.delete(next);
     let result;
+    let picture;
     try {
       result = summarize(program, name, bytes);
+      picture = await cardPicture(result);
     } catch (e) {
       fault(e);
       return;
     }
-    self.postMessage({ index: next, card: result.card, row: result.row, rgba: result.rgba.buffer },
-      [result.rgba.buffer]);
+    self.postMessage({ index: next, card: result.card, row: result.row, ...picture.message }, picture.transfer);
     next++;
     askAhead();
   }

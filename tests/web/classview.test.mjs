@@ -87,7 +87,10 @@ async function dropClassWatched(page, names, paths) {
     let last = performance.now();
     channel.port1.onmessage = () => {
       const now = performance.now();
-      watch.longestGap = Math.max(watch.longestGap, now - last);
+      if (now - last > watch.longestGap) {
+        watch.longestGap = now - last;
+        watch.longestAfter = GaikakuClassView.stats.drawn;
+      }
       last = now;
       watch.ticks++;
       const stats = GaikakuClassView.stats;
@@ -134,7 +137,7 @@ describe('the class view', () => {
     await withPage(async (page) => {
       const watch = await dropClassWatched(page, school.names, school.paths);
       assert.ok(watch.ticks > 1, 'the page ticked while the cards were made');
-      assert.ok(watch.longestGap <= kLongestTaskMs, `the page was busy for ${watch.longestGap.toFixed(1)} ms at once`);
+      assert.ok(watch.longestGap <= kLongestTaskMs, `the page was busy for ${watch.longestGap.toFixed(1)} ms at once, ${watch.longestAfter} cards drawn`);
       assert.equal(watch.longTasks, 0, 'long tasks on the page');
       await allDrawn(page, school.names.length);
       assert.equal((await cardsShown(page)).length, school.names.length);
@@ -182,6 +185,16 @@ describe('the class view', () => {
         await page.click('button[data-sort="name"]');
         assert.deepEqual(await cardOrder(page),
           [...school.names].sort((a, b) => a.localeCompare(b, 'ja', { numeric: true })));
+
+        // The focus stays off the lesson beneath, going back from the view's
+        // first button as forth from its last card.
+        await page.focus('#class-back');
+        await page.keyboard.press('Shift+Tab');
+        assert.notEqual(await page.evaluate(() => document.activeElement?.id), 'screen', 'Shift+Tab reached the lesson');
+        await page.focus('#class-grid .card:last-child');
+        await page.keyboard.press('Tab');
+        await page.keyboard.press('Tab');
+        assert.notEqual(await page.evaluate(() => document.activeElement?.id), 'screen', 'Tab reached the lesson');
 
         // Keys typed over the class view do not reach the lesson; back in
         // the lesson, the figure under way is as it was, and goes on.
