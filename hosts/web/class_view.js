@@ -6,7 +6,6 @@
 'use strict';
 
 const GaikakuClassView = (() => {
-
   const view = document.getElementById('class-view');
   const grid = document.getElementById('class-grid');
   const progress = document.getElementById('class-progress');
@@ -90,8 +89,8 @@ const GaikakuClassView = (() => {
     field(details, 'line', '読み込み中…');
     element.appendChild(details);
     element.setAttribute('aria-label', `${file.name}：読み込み中`);
-    element.addEventListener('click', () => openCard(card));
     const card = { file, index, element, frame, details, result: null, row: null };
+    element.addEventListener('click', () => openCard(card));
     return card;
   }
 
@@ -174,7 +173,10 @@ const GaikakuClassView = (() => {
     const after = cards.filter((c) => c.result && c !== card && c.element.parentNode === grid)
       .sort(sorter).find((c) => sorter(card, c) < 0);
     grid.insertBefore(card.element, after ? after.element : null);
-    if (!grid.contains(document.activeElement) && stats.shown) focusFirst();
+    // The first card takes the focus from where the view put it, never from
+    // where the teacher moved it meanwhile.
+    const focused = document.activeElement;
+    if (grid.children.length === 1 && (focused === backButton || focused === document.body)) focusFirst();
   }
 
   // ---- the worker's messages ----
