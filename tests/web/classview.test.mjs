@@ -5,10 +5,14 @@
 // for a state of the page, never for a time.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { makeClass } from './class_files.mjs';
-import { canvasRgb, differingPixels, launchBrowser, openPage, replayRgb, typeKeys, waitUntilWaiting } from './support.mjs';
+import {
+  canvasRgb, decodePng, differingPixels, kHeight, kWidth, launchBrowser, openPage, replayRgb, typeKeys,
+  waitUntilWaiting,
+} from './support.mjs';
 
 // The longest a task of the page may take while the cards are made.
 const kLongestTaskMs = 50;
@@ -112,6 +116,36 @@ async function dropClassWatched(page, names, paths) {
   return page.evaluate(() => ({ ...window.classWatch, observer: undefined }));
 }
 
+// The picture of a card, as RGB, read back from its canvas.
+const cardRgb = (page, name) => page.evaluate((fileName) => {
+  const card = [...document.querySelectorAll('#class-grid .card')]
+    .find((c) => c.querySelector('.name').textContent === fileName);
+  const shown = card.querySelector('canvas');
+  const copy = document.createElement('canvas');
+  copy.width = shown.width;
+  copy.height = shown.height;
+  const context = copy.getContext('2d');
+  context.drawImage(shown, 0, 0);
+  const rgba = context.getImageData(0, 0, copy.width, copy.height).data;
+  const rgb = [];
+  for (let i = 0; i < rgba.length; i += 4) rgb.push(rgba[i], rgba[i + 1], rgba[i + 2]);
+  return { width: copy.width, height: copy.height, rgb };
+}, name);
+
+// A screen at half its size, each pixel the rounded mean of two by two.
+function halved(rgb) {
+  const out = Buffer.alloc((kWidth / 2) * (kHeight / 2) * 3);
+  for (let y = 0; y < kHeight / 2; y++) {
+    for (let x = 0; x < kWidth / 2; x++) {
+      for (let k = 0; k < 3; k++) {
+        const at = (dx, dy) => rgb[((2 * y + dy) * kWidth + 2 * x + dx) * 3 + k];
+        out[(y * (kWidth / 2) + x) * 3 + k] = Math.floor((at(0, 0) + at(1, 0) + at(0, 1) + at(1, 1) + 2) / 4);
+      }
+    }
+  }
+  return out;
+}
+
 let browser;
 let school;
 before(async () => {
@@ -162,6 +196,14 @@ describe('the class view', () => {
           assert.deepEqual(cards[i], expected, `the card of ${file}`);
         }
         assert.match(await page.textContent('#class-progress'), /40 枚を読み込みました/);
+
+        // A card's picture is the screen the replay saved, at half its size.
+        for (const name of [school.names[0], school.names[8], school.names[30]]) {
+          const card = await cardRgb(page, name);
+          assert.deepEqual([card.width, card.height], [kWidth / 2, kHeight / 2]);
+          const saved = halved(decodePng(readFileSync(join(school.dir, name))).rgb);
+          assert.equal(differingPixels(Buffer.from(card.rgb), saved), 0, `the picture of the card of ${name}`);
+        }
 
         // The table downloads as --summary writes it, byte for byte.
         const download = page.waitForEvent('download');
