@@ -332,6 +332,7 @@ const GaikakuPage = (() => {
   // is opened into the lesson.
   function openFiles(files) {
     const list = files ? [...files] : [];
+    if (list.length === 0) return;  // a text or a link dropped: nothing to open
     if (list.length > 1) {
       GaikakuClassView.show(list);
       return;
