@@ -228,6 +228,21 @@ describe('the class view', () => {
         assert.deepEqual(await cardOrder(page),
           [...school.names].sort((a, b) => a.localeCompare(b, 'ja', { numeric: true })));
 
+        // The arrow keys move through the grid by cards and by rows.
+        const focusedCard = () => page.evaluate(() => [...document.querySelectorAll('#class-grid .card')]
+          .indexOf(document.activeElement));
+        const columns = await page.evaluate(() => {
+          const cards = [...document.querySelectorAll('#class-grid .card')];
+          return cards.findIndex((c) => c.offsetTop !== cards[0].offsetTop);
+        });
+        assert.ok(columns > 1, 'the cards stand in rows');
+        await page.focus('#class-grid .card:first-child');
+        for (const [key, at] of [['ArrowRight', 1], ['ArrowDown', 1 + columns], ['ArrowLeft', columns],
+          ['ArrowUp', 0], ['ArrowLeft', 0]]) {
+          await page.keyboard.press(key);
+          assert.equal(await focusedCard(), at, `after ${key}`);
+        }
+
         // The focus stays off the lesson beneath, going back from the view's
         // first button as forth from its last card.
         await page.focus('#class-back');
@@ -288,6 +303,11 @@ describe('the class view', () => {
       await drop([files, school.names.slice(0, 3)]);
       await allDrawn(page, 3);
       assert.equal(await page.evaluate(() => document.querySelectorAll('#class-grid .card').length), 3);
+      // Esc goes back to the lesson, a button brings the cards back.
+      await page.keyboard.press('Escape');
+      assert.equal(await page.evaluate(() => GaikakuClassView.stats.shown), false);
+      await page.click('#class-return');
+      assert.equal(await page.evaluate(() => GaikakuClassView.stats.shown), true);
       await drop([[files[1]], [school.names[1]]]);
       await page.waitForFunction(() => GaikakuPage.stats.runs === 2 && !GaikakuPage.stats.playing &&
         document.body.dataset.state === 'waiting');
