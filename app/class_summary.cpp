@@ -123,7 +123,7 @@ std::string RefusalOfKeys(uint64_t key_count) {
   return "";
 }
 
-Figure FigureOfKeys(screen::KeySource& keys) {
+Figure FigureOfKeys(screen::KeySource& keys, screen::Bitmap* last_screen) {
   headless::HeadlessHost host(keys);
   screen::Runtime runtime(host);
   lesson::Lesson lesson(runtime);
@@ -134,6 +134,7 @@ Figure FigureOfKeys(screen::KeySource& keys) {
   // SEIKOU is set when the path closes and cleared when an attempt starts,
   // so it speaks of the attempt the figure is of.
   figure.closed = lesson.state.SEIKOU == 1;
+  if (last_screen) runtime.Compose(*last_screen);
   return figure;
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "screen/bitmap.h"
 #include "screen/keys.h"
 
 namespace app {
@@ -45,9 +46,10 @@ inline constexpr uint64_t kMostKeysOfFile = 10'000'000;
 std::string RefusalOfKeys(uint64_t key_count);
 
 // Runs the lesson on the keys, as the replay does, and returns the figure of
-// its last attempt. Needs no file system and no PNG library, so that every
-// build of the lesson can make the same rows.
-Figure FigureOfKeys(screen::KeySource& keys);
+// its last attempt; the screen at the end of the run goes into last_screen
+// (640 x 400) when one is given. Needs no file system and no PNG library, so
+// that every build of the lesson can make the same rows.
+Figure FigureOfKeys(screen::KeySource& keys, screen::Bitmap* last_screen = nullptr);
 
 // The table as a spreadsheet opens it: UTF-8 with a byte order mark, CRLF
 // line ends, a Japanese header, one row a file in the given order, fields

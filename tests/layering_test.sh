@@ -30,8 +30,15 @@ check_folder() {
   permitted=$(allowed "$folder")
   [ "$permitted" = "*" ] && return
   for file in $(find "$folder" -maxdepth 1 \( -name '*.cpp' -o -name '*.h' \) | sort); do
+    # The page's program gives the class view's worker the class table's
+    # rows, which app/ makes for every build of the lesson.
+    extra=
+    [ "$file" = hosts/web/summary_exports.cpp ] && extra="app/class_summary.h"
     grep -h '^#include "' "$file" | sed 's/^#include "\([^"]*\)".*/\1/' | while read -r inc; do
       ok=no
+      for e in $extra; do
+        [ "$inc" = "$e" ] && ok=yes
+      done
       for p in $permitted; do
         case $inc in "$p"/*) ok=yes ;; esac
       done

@@ -92,6 +92,7 @@ const GaikakuPage = (() => {
   let textInput = false;
   let composing = false;
   let finished = false;
+  let covered = false;
 
   // Resumes the program in a task of its own, so that an event handler only
   // queues and returns.
@@ -107,10 +108,12 @@ const GaikakuPage = (() => {
     if (body.dataset.state !== 'damaged') body.dataset.state = state;
   }
 
-  // Queues an input; after the end of the program only pictures count.
+  // Queues an input; after the end of the program only pictures count, and
+  // under the class view only an opened picture.
   function push(packed) {
     clearNotice();
     if (finished && packed >> kKindShift === kKindKey) return;
+    if (covered && packed >> kKindShift !== kKindOpen) return;
     queue.push(packed);
     stats.queued++;
     if (body.dataset.state === 'waiting') setState('running');
@@ -440,6 +443,7 @@ const GaikakuPage = (() => {
   }
 
   function focusField() {
+    if (covered) return;
     if (document.activeElement !== field) field.focus({ preventScroll: true });
   }
 
@@ -729,6 +733,32 @@ const GaikakuPage = (() => {
     else clearNotice();
   }
 
+  // Several files at once are a class's pictures, for the class view; one
+  // is opened into the lesson.
+  function openFiles(files) {
+    const list = files ? [...files] : [];
+    if (list.length === 0) return;  // a text or a link dropped: nothing to open
+    if (list.length > 1) {
+      GaikakuClassView.show(list);
+      return;
+    }
+    GaikakuClassView.leave();
+    openFile(list[0]);
+  }
+
+  // While the class view covers the lesson, nothing typed reaches the lesson
+  // and the text field lets the focus go; the run waits as it was.
+  function cover(on) {
+    covered = on;
+    if (on) {
+      field.blur();
+    } else if (textInput) {
+      focusField();
+    } else {
+      canvas.focus({ preventScroll: true });
+    }
+  }
+
   async function openFile(file) {
     if (!file) return;
     let bytes;
@@ -982,13 +1012,13 @@ const GaikakuPage = (() => {
   const chooser = document.getElementById('chooser');
   document.getElementById('open').addEventListener('click', () => chooser.click());
   chooser.addEventListener('change', () => {
-    openFile(chooser.files[0]);
+    openFiles(chooser.files);
     chooser.value = '';
   });
   document.addEventListener('dragover', (e) => e.preventDefault());
   document.addEventListener('drop', (e) => {
     e.preventDefault();
-    openFile(e.dataTransfer && e.dataTransfer.files[0]);
+    openFiles(e.dataTransfer && e.dataTransfer.files);
   });
   canvas.addEventListener('pointerdown', (e) => {
     unlockAudio();
@@ -1025,7 +1055,8 @@ const GaikakuPage = (() => {
   return {
     stats, nextInput, waitForInput, yieldSlice, present, setTextInput, beep, savePicture, ended, fault,
     program, encodePicture, copyEncoded, layout, started, playing, refusedPicture, openedSize, copyOpened, showText,
-    keepKeys, keptKeysSize, copyKeptKeys, damaged,
+    keepKeys, keptKeysSize, copyKeptKeys, damaged, cover,
+    openFile,
   };
 })();
 

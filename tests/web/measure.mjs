@@ -1,7 +1,8 @@
 // The page's figures, measured in Debian's headless Chromium on this
 // machine (make measure-web): its size, its first frame from disk against a
-// minimal page that draws one frame, and 10,000 up-arrow presses against
-// the native replay typing the same keys.
+// minimal page that draws one frame, 10,000 up-arrow presses against the
+// native replay typing the same keys, and the class view of forty pictures
+// against gaikaku-replay --summary of the same files.
 //
 //   GAIKAKU_PAGE=build-web/gaikaku.html GAIKAKU_REPLAY=.../gaikaku-replay node measure.mjs
 import { spawnSync } from 'node:child_process';
@@ -11,6 +12,7 @@ import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { gzipSync } from 'node:zlib';
 
+import { makeClass } from './class_files.mjs';
 import { launchBrowser, pageUrl, waitUntilWaiting } from './support.mjs';
 
 const kRuns = 5;
@@ -20,6 +22,7 @@ const kFileLimit = 1 << 20;
 const kGzipLimit = 400 << 10;
 const kFirstFrameLimitMs = 300;
 const kFrameLimitMs = 50;
+const kClassSize = 40;
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const kib = (bytes) => `${(bytes / 1024).toFixed(1)} KiB`;
@@ -163,6 +166,47 @@ try {
     `${median(untilDone).toFixed(1)} µs from the last dispatched to the last taken, ` +
     `after ${median(dispatchPerPress).toFixed(1)} µs dispatching each`, '', true);
   const worst = Math.max(...longest);
+  // The class view: forty pictures dropped on the page (made in the page
+  // beforehand, so that only the page's work is timed), from the drop to the
+  // last card drawn, the worker's start included; against the native
+  // --summary of the same files, the process's start included.
+  const school = makeClass(kClassSize);
+  const classMs = [];
+  const firstCardMs = [];
+  for (let run = 0; run < kRuns; run++) {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const tab = await context.newPage();
+    await tab.goto(pageUrl());
+    await waitUntilWaiting(tab);
+    await tab.evaluate(([data, names]) => {
+      window.classFiles = data.map((bytes, i) => new File([new Uint8Array(bytes)], names[i]));
+    }, [school.paths.map((p) => [...readFileSync(p)]), school.names]);
+    const start = await tab.evaluate(() => {
+      const transfer = new DataTransfer();
+      for (const file of window.classFiles) transfer.items.add(file);
+      const at = performance.now();
+      document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      return at;
+    });
+    await tab.waitForFunction((n) => GaikakuClassView.stats.drawn === n, kClassSize);
+    const { firstMs, doneMs } = await tab.evaluate(() => GaikakuClassView.stats);
+    classMs.push(doneMs - start);
+    firstCardMs.push(firstMs - start);
+    await context.close();
+  }
+  const summaryMs = [];
+  for (let run = 0; run < kRuns; run++) {
+    const start = process.hrtime.bigint();
+    spawnSync(process.env.GAIKAKU_REPLAY, ['--summary', ...school.names], { cwd: school.dir });
+    summaryMs.push(Number(process.hrtime.bigint() - start) / 1e6);
+  }
+  const classView = median(classMs);
+  const summary = median(summaryMs);
+  row(`class view of ${kClassSize} pictures, drop to last card drawn`, `${classView.toFixed(1)} ms ` +
+    `(gaikaku-replay --summary of the same files ${summary.toFixed(1)} ms, ratio ${(classView / summary).toFixed(1)}); ` +
+    `the first card after ${median(firstCardMs).toFixed(1)} ms, the worker's start included`,
+    '', true);
+
   row(`longest frame, ${kPressesPerFrame} presses a frame`, `${worst.toFixed(1)} ms (tasks over 50 ms: ${Math.max(...longTasks)})`,
     `at most ${kFrameLimitMs} ms`, worst <= kFrameLimitMs);
 } finally {

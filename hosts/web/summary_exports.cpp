@@ -1,0 +1,186 @@
+// The page's program has a second entry besides main(), for the class view's
+// worker, which starts the same WebAssembly without running main(): the
+// lesson on the keys of one saved picture or key script, as gaikaku-replay
+// --summary runs it, giving the row of the class table and the screen at the
+// end of the run. It runs on the headless host and never waits, so the
+// page's host and its suspensions take no part; one program in the page
+// rather than two keeps the page's font and lesson in it once.
+//
+// The worker copies a file's name and bytes into the buffer SummaryBuffer
+// gives, calls SummaryRun, and reads the results through the other calls
+// until the next run.
+
+#include <emscripten.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/class_summary.h"
+#include "io/keys_file.h"
+#include "io/refusal_texts.h"
+#include "io/png_chunks.h"
+#include "screen/bitmap.h"
+#include "screen/color.h"
+#include "screen/geometry.h"
+
+namespace {
+
+constexpr int kBytesPerPixel = 4;
+// A card shows the screen at half its size, every pixel the mean of two by
+// two: the page's thread then only copies a small picture, and a line of one
+// pixel stays visible at half its brightness.
+constexpr int kShrink = 2;
+constexpr int kCardWidth = screen::kScreenWidth / kShrink;
+constexpr int kCardHeight = screen::kScreenHeight / kShrink;
+
+// The texts SummaryText gives; the numbers are the worker's too.
+enum class Text {
+  kHeader = 0,   // the table's byte order mark and header line
+  kRow = 1,      // the CSV line of the file, CRLF included
+  kAngles = 2,   // the exterior angles, separated by spaces
+  kSum = 3,      // their sum as the table writes it
+  kTurns = 4,    // the turns as the table writes it
+  kRefusal = 5,  // why the file has no figure, or nothing
+};
+
+struct Result {
+  app::SummaryRow row;
+  std::string header;
+  std::string csv_row;
+  std::string angles;
+  std::string sum;
+  std::string turns;
+  std::vector<uint8_t> rgba;
+};
+
+Result& Current() {
+  static Result result = [] {
+    Result fresh;
+    fresh.rgba.assign(std::size_t(kCardWidth) * kCardHeight * kBytesPerPixel, 0);
+    return fresh;
+  }();
+  return result;
+}
+
+std::vector<uint8_t>& Buffer() {
+  static std::vector<uint8_t> buffer;
+  return buffer;
+}
+
+// The row of a file, made as gaikaku-replay --summary makes it: the file's
+// keys read whole by the one reader every program shares, the table's own
+// rules on them, and the lesson run on them.
+void MakeRow(std::string_view bytes, app::SummaryRow& row, screen::Bitmap& last_screen) {
+  io::KeysFile found = io::KeysOfBytes(bytes);
+  row.refusal = found.fault ? found.fault->JapaneseLine() : app::RefusalOfKeys(found.keys->KeyCount());
+  if (row.refusal.empty()) row.figure = app::FigureOfKeys(*found.keys, &last_screen);
+}
+
+// The screen shrunk for a card, as the page's canvases take it: the
+// palette's colours, opaque.
+void ToCardRgba(const screen::Bitmap& picture, std::vector<uint8_t>& rgba) {
+  for (int y = 0; y < kCardHeight; ++y) {
+    for (int x = 0; x < kCardWidth; ++x) {
+      int sum[3] = {0, 0, 0};
+      for (int dy = 0; dy < kShrink; ++dy) {
+        for (int dx = 0; dx < kShrink; ++dx) {
+          const screen::Color index = picture.GetPixel({x * kShrink + dx, y * kShrink + dy});
+          const screen::Rgb c = screen::kPalette[index.index() & 15];
+          sum[0] += c.r;
+          sum[1] += c.g;
+          sum[2] += c.b;
+        }
+      }
+      uint8_t* out = &rgba[(std::size_t(y) * kCardWidth + std::size_t(x)) * kBytesPerPixel];
+      for (int k = 0; k < 3; ++k) out[k] = uint8_t((sum[k] + kShrink * kShrink / 2) / (kShrink * kShrink));
+      out[3] = 0xFF;
+    }
+  }
+}
+
+// The CSV of no rows is the header, so a row's line is what one row adds.
+std::string HeaderOfTable() { return app::SummaryCsv({}); }
+
+}  // namespace
+
+extern "C" {
+
+// Room for a file's name and bytes, one after the other; valid until the
+// next call.
+EMSCRIPTEN_KEEPALIVE uint8_t* SummaryBuffer(int size) {
+  Buffer().assign(std::size_t(size > 0 ? size : 0), 0);
+  return Buffer().data();
+}
+
+// The most bytes of a file worth handing over: one more than the largest
+// picture, so that a larger file is known to be one and refused.
+EMSCRIPTEN_KEEPALIVE int SummaryMostBytes() { return int(io::kMaxPictureFileBytes + 1); }
+
+// Runs the lesson on the file in the buffer (name_size bytes of name, then
+// file_size bytes of the file; readable 0 when the browser could not read
+// it). Returns 1 for a figure, 0 for a refused file.
+EMSCRIPTEN_KEEPALIVE int SummaryRun(int name_size, int file_size, int readable) {
+  Result& result = Current();
+  const std::string_view all(reinterpret_cast<const char*>(Buffer().data()), Buffer().size());
+  result.row = app::SummaryRow();
+  result.row.file = std::string(all.substr(0, std::size_t(name_size)));
+  screen::Bitmap picture(screen::kScreenWidth, screen::kScreenHeight);
+  if (readable == 0) {
+    result.row.refusal = io::kRefusalUnreadable;
+  } else {
+    MakeRow(all.substr(std::size_t(name_size), std::size_t(file_size)), result.row, picture);
+  }
+  ToCardRgba(picture, result.rgba);
+  if (result.header.empty()) result.header = HeaderOfTable();
+  result.csv_row = app::SummaryCsv({result.row}).substr(result.header.size());
+  result.angles.clear();
+  for (const std::string& angle : result.row.figure.angles) {
+    if (!result.angles.empty()) result.angles += ' ';
+    result.angles += angle;
+  }
+  result.sum = app::AngleSumText(result.row.figure.angle_sum);
+  result.turns = app::TurnsText(result.row.figure.angle_sum);
+  return result.row.refusal.empty() ? 1 : 0;
+}
+
+// The sides of the last run's figure.
+EMSCRIPTEN_KEEPALIVE int SummarySides() { return Current().row.figure.sides; }
+
+// 1 when the last run's figure closed, else 0.
+EMSCRIPTEN_KEEPALIVE int SummaryClosed() { return Current().row.figure.closed ? 1 : 0; }
+
+// One of the texts of the last run (see Text), as UTF-8 ending in a NUL.
+EMSCRIPTEN_KEEPALIVE const char* SummaryText(int which) {
+  Result& result = Current();
+  switch (Text(which)) {
+    case Text::kHeader:
+      if (result.header.empty()) result.header = HeaderOfTable();
+      return result.header.c_str();
+    case Text::kRow:
+      return result.csv_row.c_str();
+    case Text::kAngles:
+      return result.angles.c_str();
+    case Text::kSum:
+      return result.sum.c_str();
+    case Text::kTurns:
+      return result.turns.c_str();
+    case Text::kRefusal:
+      return result.row.refusal.c_str();
+  }
+  return "";
+}
+
+// The screen at the end of the last run, shrunk to SummaryCardWidth() x
+// SummaryCardHeight() RGBA; black for a refused file.
+EMSCRIPTEN_KEEPALIVE const uint8_t* SummaryScreen() { return Current().rgba.data(); }
+
+// The width of the card's picture.
+EMSCRIPTEN_KEEPALIVE int SummaryCardWidth() { return kCardWidth; }
+
+// The height of the card's picture.
+EMSCRIPTEN_KEEPALIVE int SummaryCardHeight() { return kCardHeight; }
+
+}  // extern "C"
