@@ -139,7 +139,7 @@ TEST_F(ClassSummary, TableOfSavedPicturesAndRefusedFiles) {
     const char* name;
     const char* reason;
   } refused[] = {
-      {"no-keys.png", "キーの記録が入っていない画像です（gaikaku で保存した画像ではありません）"},
+      {"no-keys.png", "キーの記録が入っていない画像です（この授業のプログラムで保存した画像ではありません）"},
       {"no-key-typed.png", "キーが一つも記録されていません"},
       {"cut.png", "画像が途中で切れています"},
       {"photo.jpg", "保存した画像でもキーの記録でもありません（1 行 1 文字目で読めなくなります）"},

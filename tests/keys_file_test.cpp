@@ -115,7 +115,7 @@ std::vector<Case> Cases() {
        "f: in its keys at 2:3: unknown key 'jump'", 0, "f: in its keys at 2:3: unknown key 'jump'",
        Cause::kKeysNotAScript, "画像の中のキーの記録が読めません（2 行 3 文字目）"},
       {"a picture without keys", Picture(std::nullopt), KeysOrigin::kPicture, 0, no_keys, 0, no_keys, Cause::kNoKeys,
-       "キーの記録が入っていない画像です（gaikaku で保存した画像ではありません）"},
+       "キーの記録が入っていない画像です（この授業のプログラムで保存した画像ではありません）"},
       {"the first bytes of a picture", Picture(script).substr(0, 8), KeysOrigin::kPicture, 0, cut, 0, cut,
        Cause::kCutOff, "画像が途中で切れています"},
       {"a picture cut inside a chunk", Picture(script).substr(0, 45), KeysOrigin::kPicture, 0, cut, 0, cut,

@@ -231,9 +231,9 @@ describe('messages', () => {
     return bytes;
   };
   for (const [what, bytes, text] of [
-    ['a picture without keys', withoutKeys(), 'キーの記録が入っていない画像です（gaikaku で保存した画像ではありません）。'],
+    ['a picture without keys', withoutKeys(), 'キーの記録が入っていない画像です（この授業のプログラムで保存した画像ではありません）。'],
     ['a picture cut in half', picture.subarray(0, picture.length / 2), '画像が途中で切れています。'],
-    ['a text file', Buffer.from('space "90" enter\n'), 'PNG の画像ではありません。'],
+    ['a text file', Buffer.from('space "90" enter\n'), '保存した画像のファイルではありません。'],
     ['a file over 16 MiB', Buffer.concat([picture, Buffer.alloc(16 << 20)]), '大きすぎて、保存した画像でもキーの記録でもありません。'],
   ]) {
     test(`${what} is refused in Japanese, and the message goes at the next key`, async () => {
@@ -241,7 +241,7 @@ describe('messages', () => {
         await page.setInputFiles('#chooser', { name: 'x.png', mimeType: 'image/png', buffer: bytes });
         await page.waitForFunction(() => GaikakuPage.stats.refusedPictures === 1);
         const message = await page.textContent('#message');
-        assert.ok(message.startsWith(text), `the message: ${message}`);
+        assert.ok(message.startsWith('この画像は開けません。') && message.endsWith(text), `the message: ${message}`);
         assert.doesNotMatch(message, /[A-Za-z]/, 'a word of English');
         assert.ok(await page.isVisible('#status'));
         await waitUntilWaiting(page);

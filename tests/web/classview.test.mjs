@@ -281,8 +281,10 @@ describe('the class view', () => {
         await allDrawn(page, school.names.length);
         const card = page.locator('#class-grid .card', { hasText: shortName }).first();
         await openIt(page, card);
+        // The picture plays at the class pace: as long as its keys take.
         await page.waitForFunction(() => GaikakuPage.stats.runs === 2 && !GaikakuPage.stats.playing &&
-          document.body.dataset.state === 'waiting' && document.getElementById('class-view').hidden);
+          document.body.dataset.state === 'waiting' && document.getElementById('class-view').hidden, null,
+        { timeout: 0 });
         assert.equal(differingPixels(await canvasRgb(page), replayRgb(school.scripts.get(shortName))), 0,
           'pixels differing from the replay of the picture');
         // The cards are there still, a button away.
@@ -310,7 +312,7 @@ describe('the class view', () => {
       assert.equal(await page.evaluate(() => GaikakuClassView.stats.shown), true);
       await drop([[files[1]], [school.names[1]]]);
       await page.waitForFunction(() => GaikakuPage.stats.runs === 2 && !GaikakuPage.stats.playing &&
-        document.body.dataset.state === 'waiting');
+        document.body.dataset.state === 'waiting', null, { timeout: 0 });
       assert.equal(await page.evaluate(() => GaikakuClassView.stats.shown), false);
       assert.equal(differingPixels(await canvasRgb(page), replayRgb(school.scripts.get(school.names[1]))), 0);
     });

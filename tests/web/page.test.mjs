@@ -359,7 +359,7 @@ describe('opening a picture', () => {
       await page.waitForFunction(() => GaikakuPage.stats.refusedPictures === 1);
       assert.match(await page.textContent('#status'), /開けません/);
       // The reason in the words of the class table, not the replay's English.
-      assert.match(await page.textContent('#status'), /キーの記録が入っていない画像です（gaikaku で保存した画像ではありません）。/);
+      assert.match(await page.textContent('#status'), /キーの記録が入っていない画像です（この授業のプログラムで保存した画像ではありません）。/);
       await waitUntilWaiting(page);
       await typeKeys(page, ['Enter', 'ArrowUp']);
       await assertCanvasIs(page, 'space "30" enter up', 'the lesson after the refused picture');
