@@ -190,8 +190,9 @@ describe('the keypad', () => {
 
 describe('the on-screen keys', () => {
   const how = can.touch ? 'touch' : 'pointer';
-  test(can.touch ? 'touch keys type like the keyboard'
-    : `the keys type like the keyboard under a mouse pointer (${engineName()}'s driver has no touch input)`, async () => {
+  const title = can.touch ? 'touch keys type like the keyboard'
+    : `the keys type like the keyboard under a mouse pointer (${engineName()}'s driver has no touch input)`;
+  test(title, async () => {
     await withPage({ touch: true }, async (page) => {
       const tap = async (key, times = 1) => {
         for (let i = 0; i < times; i++) {
@@ -281,7 +282,8 @@ describe('scaling', () => {
     return `${engineName()} scales its window by whole numbers only`;
   };
   for (const ratio of [1, 2, 1.25]) {
-    test(`resizing keeps whole-number scaling (device pixel ratio ${ratio})`, { skip: cannotScale(ratio) }, async () => {
+    const title = `resizing keeps whole-number scaling (device pixel ratio ${ratio})`;
+    test(title, { skip: cannotScale(ratio) }, async () => {
       await withPage({ deviceScaleFactor: ratio }, async (page) => {
         const seen = new Set();
         for (const [width, height] of [[1400, 1000], [700, 560], [2000, 1400], [1300, 700], [3000, 2000]]) {
@@ -296,9 +298,7 @@ describe('scaling', () => {
     });
   }
 
-  test('全画面 goes full screen through the Fullscreen API, still whole-number scaled', {
-    skip: !can.fullScreen && `${engineName()}'s driver has no full screen`,
-  }, async () => {
+  test('全画面 goes full screen through the Fullscreen API, still whole-number scaled', async () => {
     await withPage({}, async (page) => {
       await page.click('#fullscreen');
       await page.waitFor(() => document.fullscreenElement !== null);

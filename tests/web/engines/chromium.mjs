@@ -6,8 +6,9 @@ import { readFileSync } from 'node:fs';
 
 import { launchBrowser } from '../browser.mjs';
 
-// What this driver can do beyond the common interface.
-export const capabilities = { compose: true, deviceScaleFactor: true, touch: true, fullScreen: true, pageErrorsFromStart: true };
+// What the driver can do: compose with an input method, give a page a
+// device pixel ratio (any, or whole numbers only), touch.
+export const capabilities = { compose: true, deviceScaleFactor: true, touch: true };
 
 export async function launch() {
   const browser = await launchBrowser();

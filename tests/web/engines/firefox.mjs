@@ -7,8 +7,9 @@ import { chord, downloadThroughPage, kWebDriverKeypad, kWebDriverKeys } from './
 
 export const kFirefox = process.env.GAIKAKU_FIREFOX || '/usr/bin/firefox-esr';
 
-// What this driver can do beyond the common interface.
-export const capabilities = { compose: false, deviceScaleFactor: true, touch: true, fullScreen: true, pageErrorsFromStart: true };
+// What the driver can do: compose with an input method, give a page a
+// device pixel ratio (any, or whole numbers only), touch.
+export const capabilities = { compose: false, deviceScaleFactor: true, touch: true };
 
 export async function launch() {
   if (!existsSync(kFirefox)) {

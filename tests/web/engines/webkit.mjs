@@ -64,7 +64,7 @@ async function setViewportSize(session, { width, height }) {
 
 // GTK scales a window by whole numbers only; WebKitWebDriver has no touch
 // input and no input method.
-export const capabilities = { compose: false, deviceScaleFactor: 'integer', touch: false, fullScreen: true, pageErrorsFromStart: false };
+export const capabilities = { compose: false, deviceScaleFactor: 'integer', touch: false };
 
 export async function launch() {
   const shared = await startSession(1);
