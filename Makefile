@@ -49,7 +49,7 @@ measure-window: build
 web: deps
 	JOBS=$(JOBS) sh scripts/build-web.sh
 
-# The page's size, first frame and key rate in headless Chromium.
+# The page's size, first frame and key press in Chromium, Firefox and WebKitGTK.
 measure-web: web
 	sh scripts/measure-web.sh
 

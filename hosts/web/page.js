@@ -47,7 +47,7 @@ const GaikakuPage = (() => {
 
   // What the tests and the measurements read; nothing here steers the page.
   const stats = {
-    waits: 0, presents: 0, firstFrameMs: null, queued: 0, taken: 0, beeps: 0, sounded: 0, pictures: 0,
+    waits: 0, presents: 0, firstFrameMs: null, firstShownMs: null, queued: 0, taken: 0, beeps: 0, sounded: 0, pictures: 0,
     textInput: false, scale: 0, runs: 0, playing: false, refusedPictures: 0, busyMs: 0,
   };
 
@@ -150,7 +150,13 @@ const GaikakuPage = (() => {
     const frame = new ImageData(new Uint8ClampedArray(heap.buffer, address, kWidth * kHeight * 4), kWidth, kHeight);
     context.putImageData(frame, 0, 0, x, y, w, h);
     stats.presents++;
-    if (stats.firstFrameMs === null) stats.firstFrameMs = performance.now();
+    if (stats.firstFrameMs === null) {
+      stats.firstFrameMs = performance.now();
+      // The browser shows what was drawn at its next animation frame.
+      requestAnimationFrame(() => {
+        stats.firstShownMs = performance.now();
+      });
+    }
   }
 
   // The largest whole number of device pixels for every pixel of the screen
