@@ -5,13 +5,12 @@
 import { chord, downloadThroughPage, kWebDriverKeypad, kWebDriverKeys } from './common.mjs';
 import { launchWebKit } from '../webdriver.mjs';
 
-// The largest viewport a test asks for: the display is made to hold it.
-const kLargest = { width: 3000, height: 2000 };
 // Scripts that wait for a state may wait as long as the test runner lets them.
 const kScriptTimeoutMs = 600000;
 
 async function startSession(deviceScale) {
-  const session = await launchWebKit({ ...kLargest, deviceScale });
+  // The window may grow beyond the display, which need not hold it.
+  const session = await launchWebKit({ deviceScale });
   await session.command('POST', '/timeouts', { script: kScriptTimeoutMs });
   return session;
 }
@@ -20,20 +19,26 @@ async function startSession(deviceScale) {
 const call = (fn) => `return (${fn}).apply(null, arguments);`;
 
 // The page's errors from here on, kept in the page: WebDriver has no event
-// for them. Run again after the page loads anew.
-const watchErrors = call(() => {
+// for them; and the keys pressed, counted as they reach the page. Run again
+// after the page loads anew.
+const watchPage = call(() => {
   if (window.gaikakuErrors) return;
   window.gaikakuErrors = [];
+  window.gaikakuKeys = 0;
   window.addEventListener('error', (e) => window.gaikakuErrors.push(e.message));
   window.addEventListener('unhandledrejection', (e) => window.gaikakuErrors.push(String(e.reason)));
+  window.addEventListener('keydown', () => {
+    window.gaikakuKeys++;
+  }, true);
 });
 
-// Polls test(arg) in the page at each animation frame until it holds.
+// Polls test(arg) in the page at each animation frame until it holds, then
+// answers how many keys have reached the page.
 const waitScript = (fn) => `const test = (${fn}); const arg = arguments[0];
   return new Promise((resolve, reject) => {
     const poll = () => {
       try {
-        if (test(arg)) resolve(true);
+        if (test(arg)) resolve(window.gaikakuKeys ?? null);
         else requestAnimationFrame(poll);
       } catch (e) {
         reject(e);
@@ -41,6 +46,27 @@ const waitScript = (fn) => `const test = (${fn}); const arg = arguments[0];
     };
     poll();
   });`;
+
+// The keys counted once the page has drawn a frame, by when a key sent
+// before has been handled.
+const keysAfterFrame = call(() => new Promise((resolve) => requestAnimationFrame(() => resolve(window.gaikakuKeys))));
+
+// Under load WebKitWebDriver now and then answers a key action with an
+// unknown error that says nothing (or a script with a result it cannot
+// parse) while the browser goes on.
+const driverHiccup = (error) => error.w3cError === 'unknown error';
+const kHiccupsInARow = 5;
+
+// Runs a script that only asks the page something, again after a hiccup.
+async function ask(session, script, args = []) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await session.executeScript(script, args);
+    } catch (error) {
+      if (!driverHiccup(error) || attempt === kHiccupsInARow) throw error;
+    }
+  }
+}
 
 // A script cut short because the page it ran in went away (はじめから
 // reloads the page): a wait starts again in the new page.
@@ -66,34 +92,88 @@ async function setViewportSize(session, { width, height }) {
 // input and no input method.
 export const capabilities = { compose: false, deviceScaleFactor: 'integer', touch: false };
 
+// WebKitGTK now and then loses its web process between two pages under load
+// ("page crash or hang"), and WebKitWebDriver ends the session with it.
+const sessionLost = (error) => error.w3cError === 'invalid session id';
+
 export async function launch() {
-  const shared = await startSession(1);
+  let shared = await startSession(1);
+  // A new browser in place of one that lost its page between two tests:
+  // said on stderr, never silently.
+  const replaceShared = async (error) => {
+    process.stderr.write(`WebKit lost its page between two tests (${error.message}); a new browser takes over\n`);
+    await shared.close();
+    shared = await startSession(1);
+    return shared;
+  };
   return {
     name: 'webkit',
     can: capabilities,
     async newPage({ width = 1400, height = 1000, deviceScaleFactor = 1 } = {}) {
       const own = deviceScaleFactor === 1 ? null : await startSession(deviceScaleFactor);
-      const session = own ?? shared;
-      await setViewportSize(session, { width, height });
+      let session = own ?? shared;
+      try {
+        await setViewportSize(session, { width, height });
+      } catch (error) {
+        if (own || !sessionLost(error)) throw error;
+        session = await replaceShared(error);
+        await setViewportSize(session, { width, height });
+      }
       const element = (selector) => session.findElement(selector);
-      const keys = async (values) => session.performActions([{ type: 'key', id: 'keyboard', actions: [
-        ...values.map((value) => ({ type: 'keyDown', value })),
-        ...values.reverse().map((value) => ({ type: 'keyUp', value }))] }]);
+      // The keys that had reached the page at the end of the last wait, or
+      // null where something may have pressed keys since.
+      let known = null;
+      // Presses keys together. When the driver fails the action, the count
+      // of keys in the page says whether they arrived: sent again only if
+      // none did, so that a key is never typed twice.
+      const keys = async (values) => {
+        const before = known ?? (await ask(session, keysAfterFrame));
+        known = null;
+        const actions = [{ type: 'key', id: 'keyboard', actions: [
+          ...values.map((value) => ({ type: 'keyDown', value })),
+          ...[...values].reverse().map((value) => ({ type: 'keyUp', value }))] }];
+        try {
+          await session.performActions(actions);
+        } catch (error) {
+          if (!driverHiccup(error)) throw error;
+          await session.releaseActions();
+          const arrived = (await ask(session, keysAfterFrame)) - before;
+          if (arrived === values.length) return;
+          if (arrived !== 0) throw error;
+          await session.performActions(actions);
+        }
+      };
       const self = {
         pageErrors: () => session.executeScript('return window.gaikakuErrors || []'),
+        // Loading the page starts each test, so a browser lost as the last
+        // page went away is replaced without a step of the test undone.
         async goto(url) {
-          await session.navigate(url);
-          await session.executeScript(watchErrors);
+          known = null;
+          try {
+            await session.navigate(url);
+          } catch (error) {
+            if (own || !sessionLost(error)) throw error;
+            session = await replaceShared(error);
+            await setViewportSize(session, { width, height });
+            await session.navigate(url);
+          }
+          await session.executeScript(watchPage);
         },
-        evaluate: (fn, arg) => session.executeScript(call(fn), [arg ?? null]),
+        evaluate: (fn, arg) => {
+          known = null;
+          return session.executeScript(call(fn), [arg ?? null]);
+        },
+        // A wait is only a question: after a page that went away, or an
+        // answer the driver could not read, it is asked again.
         async waitFor(fn, arg) {
           for (;;) {
             try {
-              return await session.executeScript(waitScript(fn), [arg ?? null]);
+              known = await ask(session, waitScript(fn), [arg ?? null]);
+              return;
             } catch (error) {
               if (!unloaded(error)) throw error;
             }
-            await session.executeScript(watchErrors);
+            await ask(session, watchPage);
           }
         },
         press(name) {
@@ -103,11 +183,16 @@ export async function launch() {
         pressKeypad: (code, { numLock }) => keys([kWebDriverKeypad[numLock ? 'on' : 'off'][code]]),
         // Element Send Keys to the focused field: the text as committed.
         async typeText(text) {
+          known = null;
           const active = await session.command('GET', '/element/active');
           await session.sendKeysToElement(active, text);
         },
-        click: async (selector) => session.click(await element(selector)),
+        click: async (selector) => {
+          known = null;
+          await session.click(await element(selector));
+        },
         async tap(selector) {
+          known = null;
           const origin = await element(selector);
           await session.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
             actions: [{ type: 'pointerMove', origin, x: 0, y: 0 }, { type: 'pointerDown', button: 0 },
@@ -119,7 +204,14 @@ export async function launch() {
         screenshot: () => session.screenshot(),
         async close() {
           if (own) await own.close();
-          else await session.navigate('about:blank');
+          else {
+            try {
+              await session.navigate('about:blank');
+            } catch (error) {
+              if (!sessionLost(error)) throw error;
+              await replaceShared(error);
+            }
+          }
         },
       };
       return self;
