@@ -22,11 +22,12 @@ build: deps
 run: build
 	$(BUILD_DIR)/gaikaku
 
-# After the plain suite: the suite again under AddressSanitizer and
+# The browser tests run their three engines side by side. After the plain
+# suite: the suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the kept fuzz corpus and a one-minute fuzzing run.
 test: build web
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
-	ctest --test-dir build-web --output-on-failure
+	ctest --test-dir build-web --output-on-failure -j 4
 	JOBS=$(JOBS) sh scripts/test-all.sh
 
 bench: deps
