@@ -22,13 +22,13 @@ build: deps
 run: build
 	$(BUILD_DIR)/gaikaku
 
-# After the plain suite (the default compiler): the suite again built with
-# clang under AddressSanitizer and UndefinedBehaviorSanitizer, the two
-# compilers' replays compared, the kept fuzz corpora and 30 s of fuzzing a
-# target.
+# The browser tests run their engines side by side. After the plain suite
+# (the default compiler): the suite again built with clang under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the two compilers' replays
+# compared, the kept fuzz corpora and 30 s of fuzzing a target.
 test: build web
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
-	ctest --test-dir build-web --output-on-failure
+	ctest --test-dir build-web --output-on-failure -j 4
 	JOBS=$(JOBS) sh scripts/test-all.sh
 
 bench: deps
@@ -51,7 +51,7 @@ measure-window: build
 web: deps
 	JOBS=$(JOBS) sh scripts/build-web.sh
 
-# The page's size, first frame and key rate in headless Chromium.
+# The page's size, first frame and key press in Chromium, Firefox and WebKitGTK.
 measure-web: web
 	sh scripts/measure-web.sh
 

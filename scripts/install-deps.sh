@@ -80,8 +80,15 @@ if ! $clangxx -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/
   exit 1
 fi
 
-# playwright-core, pinned by tests/web/package-lock.json, drives Debian's
-# Chromium in the browser tests; it downloads no browser of its own.
-if [ ! -d "$(dirname "$0")/../tests/web/node_modules" ]; then
-  (cd "$(dirname "$0")/../tests/web" && npm ci --no-audit --no-fund)
-fi
+# The browser tests' drivers, pinned by tests/web/package-lock.json:
+# playwright-core drives Debian's Chromium and puppeteer-core Debian's
+# Firefox ESR (WebKitGTK needs none: its WebDriver speaks HTTP). Neither
+# downloads a browser of its own. A driver missing from an older install
+# brings them all again.
+web_tests="$(dirname "$0")/../tests/web"
+for driver in playwright-core puppeteer-core; do
+  if [ ! -d "$web_tests/node_modules/$driver" ]; then
+    (cd "$web_tests" && npm ci --no-audit --no-fund)
+    break
+  fi
+done

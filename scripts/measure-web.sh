@@ -1,7 +1,8 @@
 #!/bin/sh
 # The browser page's figures (make measure-web, after make web): its size
-# and gzip size, its first frame from disk against a minimal page, and
-# 10,000 up-arrow presses against the native replay, in headless Chromium.
+# and gzip size; in Chromium, Firefox and WebKitGTK its first frame from disk
+# and the time a key press takes to show, each against a minimal page in the
+# same engine; and 10,000 up-arrow presses against the native replay.
 set -eu
 cd "$(dirname "$0")/.."
 GAIKAKU_PAGE=${GAIKAKU_PAGE:-$PWD/build-web/gaikaku.html} \

@@ -82,7 +82,7 @@ const GaikakuPage = (() => {
 
   // What the tests and the measurements read; nothing here steers the page.
   const stats = {
-    waits: 0, presents: 0, firstFrameMs: null, queued: 0, taken: 0, beeps: 0, sounded: 0, pictures: 0,
+    waits: 0, presents: 0, firstFrameMs: null, firstShownMs: null, queued: 0, taken: 0, beeps: 0, sounded: 0, pictures: 0,
     textInput: false, scale: 0, fit: '', holding: false, runs: 0, playing: false, refusedPictures: 0, busyMs: 0,
   };
 
@@ -210,6 +210,7 @@ const GaikakuPage = (() => {
     // The first frame counts from the first animation frame that shows it.
     if (stats.presents === 1) requestAnimationFrame(() => {
       stats.firstFrameMs = performance.now();
+      stats.firstShownMs = stats.firstFrameMs;
     });
   }
 

@@ -1,5 +1,5 @@
-// Debian's Chromium under playwright-core, as every browser test and
-// measurement of the page starts it. No browser is downloaded: the one that
+// Debian's Chromium under playwright-core, as the Chromium driver
+// (engines/chromium.mjs) starts it. No browser is downloaded: the one that
 // Debian installs is driven, with the flags of a machine without a network.
 import { chromium } from 'playwright-core';
 import { existsSync } from 'node:fs';

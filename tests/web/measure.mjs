@@ -1,10 +1,11 @@
-// The page's figures, measured in Debian's headless Chromium on this
-// machine (make measure-web): its size, its first frame from disk against a
-// minimal page that draws one frame, 10,000 up-arrow presses against the
-// native replay typing the same keys, and the class view of forty pictures
-// against gaikaku-replay --summary of the same files.
+// The page's figures, measured in each browser engine on this machine (make
+// measure-web; engines/): its size; its first frame from disk and the time
+// a key press takes to show, each against a minimal page that draws one
+// 640 x 400 canvas, measured the same way in the same engine and run; and
+// 10,000 up-arrow presses against the native replay typing the same keys.
 //
 //   GAIKAKU_PAGE=build-web/gaikaku.html GAIKAKU_REPLAY=.../gaikaku-replay node measure.mjs
+//   (GAIKAKU_ENGINES=chromium,firefox,webkit, the default, names the engines)
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -12,32 +13,68 @@ import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { gzipSync } from 'node:zlib';
 
-import { makeClass } from './class_files.mjs';
-import { launchBrowser, pageUrl, waitUntilWaiting } from './support.mjs';
+import { kEngines } from './engines/index.mjs';
+import { launchEngine, openPage, pageUrl, typeKeys, waitUntilWaiting } from './support.mjs';
 
 const kRuns = 5;
 const kPresses = 10000;
 const kPressesPerFrame = 100;
+const kShownPresses = 60;
 const kFileLimit = 1 << 20;
 const kGzipLimit = 400 << 10;
 const kFirstFrameLimitMs = 300;
 const kFrameLimitMs = 50;
-const kClassSize = 40;
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const kib = (bytes) => `${(bytes / 1024).toFixed(1)} KiB`;
 const dir = mkdtempSync(join(tmpdir(), 'gaikaku-measure-'));
 
 // The reference page: a canvas of the same size filled black once, from
-// disk, with the time of the first animation frame that shows it, as the
-// page takes the time of its own first frame.
+// disk, with the time of the animation frame that shows it; each up arrow
+// draws one pixel more at once. Its data-state says "waiting" as the page's
+// does once a key is drawn, so that both are timed by the same code.
 const minimalPath = join(dir, 'minimal.html');
 writeFileSync(minimalPath, `<!DOCTYPE html><html><body style="margin:0;background:#000">
 <canvas id="c" width="640" height="400"></canvas><script>
 const c = document.getElementById('c').getContext('2d');
 c.fillStyle = '#000'; c.fillRect(0, 0, 640, 400);
-requestAnimationFrame(() => { window.firstFrameMs = performance.now(); });
+requestAnimationFrame(() => { window.firstShownMs = performance.now(); });
+let drawn = 0;
+document.addEventListener('keydown', (e) => {
+  if (e.key !== 'ArrowUp') return;
+  c.fillStyle = '#fff'; c.fillRect(320, 399 - (drawn++ % 400), 1, 1);
+});
+document.body.dataset.state = 'waiting';
 </script></body></html>`);
+const minimalUrl = pathToFileURL(minimalPath).href;
+
+// In the page: the median time from an up arrow dispatched to the first
+// animation frame after the page waits again, the key drawn.
+async function pressTimes(count) {
+  const state = () => document.body.dataset.state;
+  const waiting = () => new Promise((resolve) => {
+    if (state() === 'waiting') return resolve();
+    const observer = new MutationObserver(() => {
+      if (state() === 'waiting') {
+        observer.disconnect();
+        resolve();
+      }
+    });
+    observer.observe(document.body, { attributes: true, attributeFilter: ['data-state'] });
+  });
+  const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  const times = [];
+  for (let i = 0; i < count; i++) {
+    await frame();
+    const start = performance.now();
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowUp', code: 'ArrowUp', bubbles: true }));
+    await waiting();
+    await frame();
+    times.push(performance.now() - start);
+  }
+  times.sort((x, y) => x - y);
+  return times[Math.floor(count / 2)];
+}
 
 const html = readFileSync(process.env.GAIKAKU_PAGE);
 const gzipped = gzipSync(html, { level: 9 }).length;
@@ -50,170 +87,152 @@ const row = (what, figure, limit, ok) => {
 row('gaikaku.html', kib(html.length), `at most ${kib(kFileLimit)}`, html.length <= kFileLimit);
 row('gaikaku.html, gzip -9', kib(gzipped), `at most ${kib(kGzipLimit)}`, gzipped <= kGzipLimit);
 
-const browser = await launchBrowser();
-try {
-  // First frame: performance.now() in the first animation frame after the
-  // canvas holds the first frame, which counts from the start of the
-  // navigation, the file read from disk included.
-  const page = [];
-  const minimal = [];
-  for (let run = 0; run < kRuns; run++) {
-    for (const [url, into, read] of [
-      [pageUrl(), page, () => GaikakuPage.stats.firstFrameMs],
-      [pathToFileURL(minimalPath).href, minimal, () => window.firstFrameMs],
-    ]) {
-      const context = await browser.newContext();
-      const tab = await context.newPage();
-      await tab.goto(url);
-      await tab.waitForFunction(read);
-      into.push(await tab.evaluate(read));
-      await context.close();
+// The native replay typing the same keys, for the ratio: a hundred times
+// as many, so that starting the process counts for little.
+const nativePresses = kPresses * 100;
+const scriptPath = join(dir, 'presses.keys');
+writeFileSync(scriptPath, `space "1" enter up*${nativePresses}\n`);
+const native = [];
+for (let run = 0; run < kRuns; run++) {
+  const start = process.hrtime.bigint();
+  spawnSync(process.env.GAIKAKU_REPLAY, [scriptPath]);
+  native.push(Number(process.hrtime.bigint() - start) / 1e3 / nativePresses);
+}
+const ratio = (a, b) => (a / b).toFixed(2);
+const engines = (process.env.GAIKAKU_ENGINES || kEngines.join(',')).split(',');
+for (const name of engines) {
+  const engine = await launchEngine(name);
+  try {
+    // First frame: performance.now() at the first animation frame after the
+    // first frame was drawn, which counts from the start of the navigation,
+    // the file read from disk included.
+    const page = [];
+    const minimal = [];
+    for (let run = 0; run < kRuns; run++) {
+      for (const [url, into, read] of [
+        [pageUrl(), page, () => GaikakuPage.stats.firstShownMs],
+        [minimalUrl, minimal, () => window.firstShownMs],
+      ]) {
+        const tab = await engine.newPage();
+        await tab.goto(url);
+        await tab.waitFor(read);
+        into.push(await tab.evaluate(read));
+        await tab.close();
+      }
     }
-  }
-  const first = median(page);
-  const reference = median(minimal);
-  row('first frame after the start of loading', `${first.toFixed(1)} ms (minimal page ${reference.toFixed(1)} ms, ` +
-    `ratio ${(first / reference).toFixed(2)})`, `at most ${kFirstFrameLimitMs} ms`, first <= kFirstFrameLimitMs);
+    const first = median(page);
+    const reference = median(minimal);
+    row(`${name}: first frame shown after the start of loading`, `${first.toFixed(1)} ms (minimal page ` +
+      `${reference.toFixed(1)} ms, ratio ${ratio(first, reference)})`, `at most ${kFirstFrameLimitMs} ms`,
+      first <= kFirstFrameLimitMs);
 
-  // 10,000 presses, twice. Sent a hundred to each animation frame, 6,000 a
-  // second, beyond any keyboard: the longest frame meanwhile, from one
-  // animation frame to the next. Then queued in one go (one task of the
-  // measuring script, timed apart), a backlog far beyond what a held key or
-  // a fast hand makes: the time the program ran to take them (the page adds
-  // up the time between its suspensions), and the time until the lesson
-  // waits again, which includes the frames the browser drew meanwhile.
-  const perPress = [];
-  const untilDone = [];
-  const dispatchPerPress = [];
-  const longest = [];
-  const longTasks = [];
-  for (let run = 0; run < kRuns; run++) {
-    const context = await browser.newContext({ viewport: { width: 1400, height: 1000 } });
-    const tab = await context.newPage();
-    await tab.goto(pageUrl());
-    await waitUntilWaiting(tab);
-    for (const key of ['Space', '1', 'Enter']) {
-      await tab.keyboard.press(key);
-      await waitUntilWaiting(tab);
+    // A key press: from the up arrow dispatched to the animation frame that
+    // shows it drawn, one press a frame, in the page and in the minimal page.
+    const pagePress = [];
+    const minimalPress = [];
+    for (let run = 0; run < kRuns; run++) {
+      const tab = await openPage(engine);
+      await typeKeys(tab, [' ', '1', 'Enter']);
+      pagePress.push(await tab.evaluate(pressTimes, kShownPresses));
+      await tab.close();
+      const bare = await engine.newPage();
+      await bare.goto(minimalUrl);
+      await waitUntilWaiting(bare);
+      minimalPress.push(await bare.evaluate(pressTimes, kShownPresses));
+      await bare.close();
     }
-    const result = await tab.evaluate(async ([presses, perFrame]) => {
-      const press = () =>
-        document.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowUp', code: 'ArrowUp', bubbles: true }));
-      // Resolves when the lesson waits again with every key taken.
-      const waiting = () => new Promise((resolve) => {
-        const observer = new MutationObserver(() => {
-          if (document.body.dataset.state === 'waiting') {
-            observer.disconnect();
-            resolve(performance.now());
-          }
+    const shown = median(pagePress);
+    const shownReference = median(minimalPress);
+    row(`${name}: an up arrow until its frame is shown`, `${shown.toFixed(1)} ms (minimal page ` +
+      `${shownReference.toFixed(1)} ms, ratio ${ratio(shown, shownReference)})`, '', true);
+
+    // 10,000 presses, twice. Sent a hundred to each animation frame, 6,000 a
+    // second, beyond any keyboard: the longest frame meanwhile, from one
+    // animation frame to the next. Then queued in one go (one task of the
+    // measuring script, timed apart), a backlog far beyond what a held key or
+    // a fast hand makes: the time the program ran to take them (the page adds
+    // up the time between its suspensions), and the time until the lesson
+    // waits again, which includes the frames the browser drew meanwhile.
+    const perPress = [];
+    const untilDone = [];
+    const dispatchPerPress = [];
+    const longest = [];
+    const longTasks = [];
+    for (let run = 0; run < kRuns; run++) {
+      const tab = await openPage(engine);
+      await typeKeys(tab, [' ', '1', 'Enter']);
+      const result = await tab.evaluate(async ([presses, perFrame]) => {
+        const press = () =>
+          document.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowUp', code: 'ArrowUp', bubbles: true }));
+        // Resolves when the lesson waits again with every key taken.
+        const waiting = () => new Promise((resolve) => {
+          const observer = new MutationObserver(() => {
+            if (document.body.dataset.state === 'waiting') {
+              observer.disconnect();
+              resolve(performance.now());
+            }
+          });
+          observer.observe(document.body, { attributes: true, attributeFilter: ['data-state'] });
         });
-        observer.observe(document.body, { attributes: true, attributeFilter: ['data-state'] });
-      });
 
-      let tasks = 0;
-      const observer = new PerformanceObserver((list) => {
-        tasks += list.getEntries().length;
-      });
-      observer.observe({ type: 'longtask' });
-      const frames = [];
-      await new Promise((resolve) => {
-        let sent = 0;
-        const frame = (t) => {
-          frames.push(t);
-          for (let i = 0; i < perFrame && sent < presses; i++, sent++) press();
-          if (sent < presses) requestAnimationFrame(frame);
-          else resolve();
-        };
-        requestAnimationFrame(frame);
-      });
-      // The last presses were sent in this task; the lesson takes them after it.
-      await waiting();
-      observer.disconnect();
-      const start = performance.now();
-      const backlogDone = waiting();
-      for (let i = 0; i < presses; i++) press();
-      const dispatched = performance.now();
-      const busyBefore = GaikakuPage.stats.busyMs;
-      const done = await backlogDone;
-      const busy = GaikakuPage.stats.busyMs - busyBefore;
+        let tasks = 0;
+        const observer = new PerformanceObserver((list) => {
+          tasks += list.getEntries().length;
+        });
+        // Only Chromium reports long tasks; elsewhere the count stays 0.
+        if (PerformanceObserver.supportedEntryTypes?.includes('longtask')) observer.observe({ type: 'longtask' });
+        const frames = [];
+        await new Promise((resolve) => {
+          let sent = 0;
+          const frame = (t) => {
+            frames.push(t);
+            for (let i = 0; i < perFrame && sent < presses; i++, sent++) press();
+            if (sent < presses) requestAnimationFrame(frame);
+            else resolve();
+          };
+          requestAnimationFrame(frame);
+        });
+        // The last presses were sent in this task; the lesson takes them after it.
+        await waiting();
+        observer.disconnect();
+        const start = performance.now();
+        const backlogDone = waiting();
+        for (let i = 0; i < presses; i++) press();
+        const dispatched = performance.now();
+        const busyBefore = GaikakuPage.stats.busyMs;
+        const done = await backlogDone;
+        const busy = GaikakuPage.stats.busyMs - busyBefore;
 
-      let gap = 0;
-      for (let i = 1; i < frames.length; i++) gap = Math.max(gap, frames[i] - frames[i - 1]);
-      return { dispatch: dispatched - start, work: done - dispatched, busy, gap, tasks };
-    }, [kPresses, kPressesPerFrame]);
-    perPress.push((result.busy * 1000) / kPresses);
-    untilDone.push((result.work * 1000) / kPresses);
-    dispatchPerPress.push((result.dispatch * 1000) / kPresses);
-    longest.push(result.gap);
-    longTasks.push(result.tasks);
-    await context.close();
-  }
+        let gap = 0;
+        for (let i = 1; i < frames.length; i++) gap = Math.max(gap, frames[i] - frames[i - 1]);
+        return { dispatch: dispatched - start, work: done - dispatched, busy, gap, tasks };
+      }, [kPresses, kPressesPerFrame]);
+      perPress.push((result.busy * 1000) / kPresses);
+      untilDone.push((result.work * 1000) / kPresses);
+      dispatchPerPress.push((result.dispatch * 1000) / kPresses);
+      longest.push(result.gap);
+      longTasks.push(result.tasks);
+      await tab.close();
+    }
 
-  // The native replay typing the same keys, for the ratio: a hundred times
-  // as many, so that starting the process counts for little.
-  const nativePresses = kPresses * 100;
-  const scriptPath = join(dir, 'presses.keys');
-  writeFileSync(scriptPath, `space "1" enter up*${nativePresses}\n`);
-  const native = [];
-  for (let run = 0; run < kRuns; run++) {
-    const start = process.hrtime.bigint();
-    spawnSync(process.env.GAIKAKU_REPLAY, [scriptPath]);
-    native.push(Number(process.hrtime.bigint() - start) / 1e3 / nativePresses);
+    const press = median(perPress);
+    row(`${name}: ${kPresses} up-arrow presses, time a press`, `${press.toFixed(2)} µs of the program's time ` +
+      `(native replay ${median(native).toFixed(3)} µs, ratio ${(press / median(native)).toFixed(1)}); ` +
+      `${median(untilDone).toFixed(1)} µs from the last dispatched to the last taken, ` +
+      `after ${median(dispatchPerPress).toFixed(1)} µs dispatching each`, '', true);
+    // The median run's longest frame: one frame late in one run of five is
+    // the machine's (other processes, the display), not the page's.
+    const worst = median(longest);
+    row(`${name}: longest frame, ${kPressesPerFrame} presses a frame`,
+      `${worst.toFixed(1)} ms (at worst ${Math.max(...longest).toFixed(1)} ms; ` +
+      `tasks over 50 ms: ${Math.max(...longTasks)})`,
+      `at most ${kFrameLimitMs} ms`, worst <= kFrameLimitMs);
+  } finally {
+    await engine.close();
   }
-  const press = median(perPress);
-  row(`${kPresses} up-arrow presses, time a press`, `${press.toFixed(2)} µs of the program's time ` +
-    `(native replay ${median(native).toFixed(3)} µs, ratio ${(press / median(native)).toFixed(1)}); ` +
-    `${median(untilDone).toFixed(1)} µs from the last dispatched to the last taken, ` +
-    `after ${median(dispatchPerPress).toFixed(1)} µs dispatching each`, '', true);
-  const worst = Math.max(...longest);
-  // The class view: forty pictures dropped on the page (made in the page
-  // beforehand, so that only the page's work is timed), from the drop to the
-  // last card drawn, the worker's start included; against the native
-  // --summary of the same files, the process's start included.
-  const school = makeClass(kClassSize);
-  const classMs = [];
-  const firstCardMs = [];
-  for (let run = 0; run < kRuns; run++) {
-    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-    const tab = await context.newPage();
-    await tab.goto(pageUrl());
-    await waitUntilWaiting(tab);
-    await tab.evaluate(([data, names]) => {
-      window.classFiles = data.map((bytes, i) => new File([new Uint8Array(bytes)], names[i]));
-    }, [school.paths.map((p) => [...readFileSync(p)]), school.names]);
-    const start = await tab.evaluate(() => {
-      const transfer = new DataTransfer();
-      for (const file of window.classFiles) transfer.items.add(file);
-      const at = performance.now();
-      document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-      return at;
-    });
-    await tab.waitForFunction((n) => GaikakuClassView.stats.drawn === n, kClassSize);
-    const { firstMs, doneMs } = await tab.evaluate(() => GaikakuClassView.stats);
-    classMs.push(doneMs - start);
-    firstCardMs.push(firstMs - start);
-    await context.close();
-  }
-  const summaryMs = [];
-  for (let run = 0; run < kRuns; run++) {
-    const start = process.hrtime.bigint();
-    spawnSync(process.env.GAIKAKU_REPLAY, ['--summary', ...school.names], { cwd: school.dir });
-    summaryMs.push(Number(process.hrtime.bigint() - start) / 1e6);
-  }
-  const classView = median(classMs);
-  const summary = median(summaryMs);
-  row(`class view of ${kClassSize} pictures, drop to last card drawn`, `${classView.toFixed(1)} ms ` +
-    `(gaikaku-replay --summary of the same files ${summary.toFixed(1)} ms, ratio ${(classView / summary).toFixed(1)}); ` +
-    `the first card after ${median(firstCardMs).toFixed(1)} ms, the worker's start included`,
-    '', true);
-
-  row(`longest frame, ${kPressesPerFrame} presses a frame`, `${worst.toFixed(1)} ms (tasks over 50 ms: ${Math.max(...longTasks)})`,
-    `at most ${kFrameLimitMs} ms`, worst <= kFrameLimitMs);
-} finally {
-  await browser.close();
 }
 
-console.log(`Figures of the page (median of ${kRuns} runs; headless Chromium, this machine):`);
+console.log(`Figures of the page (median of ${kRuns} runs in each engine, this machine):`);
 for (const [what, figure, limit] of rows) console.log(`  ${what}: ${figure}${limit ? `  [${limit}]` : ''}`);
 if (failures.length > 0) {
   console.log(`Over the limit: ${failures.join(', ')}`);

@@ -1,6 +1,7 @@
-// The browser page in Debian's Chromium: the same lesson as the window,
-// pixel for pixel. Every step waits for the page to say that it waits for a
-// key with nothing queued; nothing here depends on how long anything takes.
+// The browser page in one browser engine (GAIKAKU_ENGINE: chromium, firefox
+// or webkit; engines/): the same lesson as the window, pixel for pixel. Every
+// step waits for the page to say that it waits for a key with nothing
+// queued; nothing here depends on how long anything takes.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
@@ -11,29 +12,31 @@ import { deflateSync } from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  canvasRgb, decodePng, differingPixels, kHeight, kWidth, keyScriptsIn, keysOfPicture, keysOfScript, launchBrowser,
-  openPage, replayRgb, typeKeys, waitUntilWaiting,
+  canvasRgb, decodePng, differingPixels, kHeight, kWidth, keyScriptsIn, keysOfPicture, keysOfScript, engineDriver,
+  engineName, openPage, replayRgb, typeKeys, waitUntilWaiting,
 } from './support.mjs';
 
 const examples = process.env.GAIKAKU_EXAMPLES;
 
-let browser;
+const driver = await engineDriver();
+const can = driver.capabilities;
+let engine;
 before(async () => {
-  browser = await launchBrowser();
+  engine = await driver.launch();
 });
 after(async () => {
-  await browser?.close();
+  await engine?.close();
 });
 
 // Opens the page, runs body on it and closes it; a script error on the page
 // fails the test.
 async function withPage(options, body) {
-  const { context, page, errors } = await openPage(browser, options);
+  const page = await openPage(engine, options);
   try {
     await body(page);
-    assert.deepEqual(errors, [], 'errors on the page');
+    assert.deepEqual(await page.pageErrors(), [], 'errors on the page');
   } finally {
-    await context.close();
+    await page.close();
   }
 }
 
@@ -43,15 +46,14 @@ async function assertCanvasIs(page, script, what) {
 
 // Saves through the button (or Ctrl+S) and returns the downloaded file.
 async function savePicture(page, how) {
-  const download = page.waitForEvent('download');
-  if (how === 'button') await page.click('#save');
-  else await page.keyboard.press('Control+S');
-  const file = await download;
-  assert.match(file.suggestedFilename(), /^gaikaku-\d{8}-\d{6}\.png$/);
-  return readFileSync(await file.path());
+  const file = await page.download(() => (how === 'button' ? page.click('#save') : page.press('Control+S')));
+  assert.match(file.name, /^gaikaku-\d{8}-\d{6}\.png$/);
+  return file.bytes;
 }
 
 const stats = (page) => page.evaluate(() => ({ ...GaikakuPage.stats }));
+const textOf = (page, id) => page.evaluate((which) => document.getElementById(which).textContent, id);
+const activeId = (page) => page.evaluate(() => document.activeElement.id);
 
 describe('the example key scripts', () => {
   for (const name of keyScriptsIn(examples)) {
@@ -80,19 +82,45 @@ describe('the example key scripts', () => {
   }
 });
 
+describe('random figures', () => {
+  // A small deterministic generator (mulberry32): the figures repeat.
+  function generator(seed) {
+    let state = seed >>> 0;
+    return (n) => {
+      state = (state + 0x6d2b79f5) >>> 0;
+      let t = state;
+      t = Math.imul(t ^ (t >>> 15), t | 1);
+      t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+      return Math.floor((((t ^ (t >>> 14)) >>> 0) / 4294967296) * n);
+    };
+  }
+  // Sides at angles of 20 to 99 degrees, some with a decimal: no angle
+  // starts with the 1 that would end the lesson if a side came back to A.
+  const below = generator(20240923);
+  for (let figure = 0; figure < 3; figure++) {
+    const sides = [];
+    for (let side = 2 + below(4); side > 0; side--) {
+      const angle = `${20 + below(80)}${below(3) === 0 ? `.${below(10)}` : ''}`;
+      sides.push(`"${angle}" enter up*${1 + below(30)} down*${below(3)} enter`);
+    }
+    const script = `space ${sides.join(' ')}`;
+    test(`${script}: the canvas is the replay's`, async () => {
+      await withPage({}, async (page) => {
+        await typeKeys(page, keysOfScript(script));
+        await assertCanvasIs(page, script, 'canvas');
+      });
+    });
+  }
+});
+
 describe('the angle prompt', () => {
   test('full-width digits committed by an input method arrive as in the window', async () => {
     await withPage({}, async (page) => {
       await typeKeys(page, [' ']);
       assert.equal((await stats(page)).textInput, true, 'the prompt wants text');
-      assert.equal(await page.evaluate(() => document.activeElement.id), 'ime');
-      const cdp = await page.context().newCDPSession(page);
+      assert.equal(await activeId(page), 'ime');
       const before = (await stats(page)).queued;
-      // Composing: the input method shows "１２" and has not committed it.
-      await cdp.send('Input.imeSetComposition', { text: '１２', selectionStart: 2, selectionEnd: 2 });
-      await cdp.send('Input.imeSetComposition', { text: '１２０', selectionStart: 3, selectionEnd: 3 });
-      assert.equal((await stats(page)).queued, before, 'nothing reaches the lesson while composing');
-      await cdp.send('Input.insertText', { text: '１２０' });
+      await page.typeText('１２０');
       await waitUntilWaiting(page);
       assert.equal((await stats(page)).queued, before + 3, 'three characters committed');
       await typeKeys(page, ['Enter', ...Array(20).fill('ArrowUp')]);
@@ -100,7 +128,25 @@ describe('the angle prompt', () => {
       // Outside the prompt no text field has the focus: the input method
       // cannot take the arrows.
       assert.equal((await stats(page)).textInput, false);
-      assert.notEqual(await page.evaluate(() => document.activeElement.id), 'ime');
+      assert.notEqual(await activeId(page), 'ime');
+    });
+  });
+
+  test('nothing reaches the lesson while an input method composes', {
+    skip: !can.compose && `${engineName()}'s driver cannot compose with an input method (Chromium's DevTools can)`,
+  }, async () => {
+    await withPage({}, async (page) => {
+      await typeKeys(page, [' ']);
+      const before = (await stats(page)).queued;
+      // Composing: the input method shows "１２" and has not committed it.
+      await page.compose('１２');
+      await page.compose('１２０');
+      assert.equal((await stats(page)).queued, before, 'nothing reaches the lesson while composing');
+      await page.typeText('１２０');
+      await waitUntilWaiting(page);
+      assert.equal((await stats(page)).queued, before + 3, 'three characters committed');
+      await typeKeys(page, ['Enter', 'ArrowUp']);
+      await assertCanvasIs(page, 'space "１２０" enter up', 'after the composed １２０');
     });
   });
 
@@ -124,26 +170,19 @@ describe('the angle prompt', () => {
 describe('the keypad', () => {
   test('keypad digits, point and Enter type like the main keys, as in the window', async () => {
     await withPage({}, async (page) => {
-      const cdp = await page.context().newCDPSession(page);
-      // A keypad key with Num Lock on: its character comes with it.
-      const withNumLock = async (code, key, keyCode) => {
-        for (const type of ['keyDown', 'keyUp']) {
-          await cdp.send('Input.dispatchKeyEvent', { type, code, key, text: type === 'keyDown' ? key : undefined,
-            windowsVirtualKeyCode: keyCode, location: 3 });
-        }
+      const keypad = async (code, numLock) => {
+        await page.pressKeypad(code, { numLock });
         await waitUntilWaiting(page);
       };
-      // Playwright's keypad keys are those of Num Lock off (Numpad3 is
-      // PageDown): outside a line input they are the digits all the same.
-      await typeKeys(page, ['Numpad3']);
-      await withNumLock('Numpad4', '4', 100);
-      await withNumLock('Numpad5', '5', 101);
-      await withNumLock('NumpadDecimal', '.', 110);
-      await withNumLock('Numpad5', '5', 101);
+      // With Num Lock off Numpad3 is PageDown: outside a line input the
+      // keypad keys are the digits all the same.
+      await keypad('Numpad3', false);
+      for (const code of ['Numpad4', 'Numpad5', 'NumpadDecimal', 'Numpad5']) await keypad(code, true);
       // Within the line input, Num Lock off types nothing, as in the window.
-      await typeKeys(page, ['Numpad4', 'NumpadEnter', ...Array(10).fill('ArrowUp'), 'NumpadEnter']);
-      await withNumLock('Numpad9', '9', 105);
-      await withNumLock('Numpad0', '0', 96);
+      await keypad('Numpad4', false);
+      await typeKeys(page, ['NumpadEnter', ...Array(10).fill('ArrowUp'), 'NumpadEnter']);
+      await keypad('Numpad9', true);
+      await keypad('Numpad0', true);
       await typeKeys(page, ['NumpadEnter', 'ArrowUp']);
       await assertCanvasIs(page, '"3" "45.5" enter up*10 enter "90" enter up', 'keypad');
     });
@@ -151,8 +190,11 @@ describe('the keypad', () => {
 });
 
 describe('the on-screen keys', () => {
-  test('touch keys type like the keyboard', async () => {
-    await withPage({ hasTouch: true, isMobile: false }, async (page) => {
+  const how = can.touch ? 'touch' : 'pointer';
+  const title = can.touch ? 'touch keys type like the keyboard'
+    : `the keys type like the keyboard under a mouse pointer (${engineName()}'s driver has no touch input)`;
+  test(title, async () => {
+    await withPage({ touch: true }, async (page) => {
       const tap = async (key, times = 1) => {
         for (let i = 0; i < times; i++) {
           await page.tap(`#keys button[data-key="${key}"]`);
@@ -172,7 +214,7 @@ describe('the on-screen keys', () => {
       await tap('-');
       await tap('0');
       await tap('enter');
-      await assertCanvasIs(page, 'enter "12" bs ".5" enter up*12 down*2 enter "-0" enter', 'touch keys');
+      await assertCanvasIs(page, 'enter "12" bs ".5" enter up*12 down*2 enter "-0" enter', `${how} keys`);
       // The keys stand below the picture or beside it, never over it.
       const [screen, panel] = await page.evaluate(() => [document.getElementById('screen'),
         document.getElementById('panel')].map((e) => e.getBoundingClientRect().toJSON()));
@@ -191,14 +233,19 @@ describe('the end of the program', () => {
       await withPage({}, async (page) => {
         const keys = keysOfScript(script);
         for (const key of keys.slice(0, -1)) await typeKeys(page, [key]);
-        await page.keyboard.press(keys.at(-1) === ' ' ? 'Space' : keys.at(-1));
-        await page.waitForFunction(() => document.body.dataset.state === 'ended');
+        await page.press(keys.at(-1));
+        await page.waitFor(() => document.body.dataset.state === 'ended');
         await assertCanvasIs(page, script, 'the last screen');
-        assert.match(await page.textContent('#status'), /はじめから/);
-        assert.ok(await page.isVisible('#restart'));
+        assert.match(await textOf(page, 'status'), /はじめから/);
+        assert.ok(await page.evaluate(() => {
+          const box = document.getElementById('restart').getBoundingClientRect();
+          return box.width > 0 && box.height > 0;
+        }), 'はじめから is shown');
         // Keys after the end reach nothing.
-        await page.keyboard.press('Enter');
+        const taken = (await stats(page)).taken;
+        await page.press('Enter');
         assert.equal(await page.evaluate(() => document.body.dataset.state), 'ended');
+        assert.equal((await stats(page)).taken, taken, 'a key after the end was taken');
         await page.click('#restart');
         await waitUntilWaiting(page);
         await assertCanvasIs(page, '', 'after はじめから');
@@ -250,16 +297,25 @@ describe('scaling', () => {
     return scale;
   }
 
+  // The reason an engine's driver cannot give a page this device pixel
+  // ratio, or false.
+  const cannotScale = (ratio) => {
+    if (ratio === 1 || can.deviceScaleFactor === true) return false;
+    if (can.deviceScaleFactor === 'integer' && Number.isInteger(ratio)) return false;
+    return `${engineName()} scales its window by whole numbers only`;
+  };
   for (const ratio of [1, 2, 1.25]) {
-    test(`resizing keeps every screen pixel on device pixels (device pixel ratio ${ratio})`, async () => {
+    const title = `resizing keeps every screen pixel on device pixels (device pixel ratio ${ratio})`;
+    test(title, { skip: cannotScale(ratio) }, async () => {
       await withPage({ deviceScaleFactor: ratio }, async (page) => {
         const seen = new Set();
         for (const [width, height] of [[1400, 1000], [700, 560], [2000, 1400], [1300, 700], [3000, 2000]]) {
-          await page.setViewportSize({ width, height });
-          await page.waitForFunction(([w, h]) => window.innerWidth === w && window.innerHeight === h, [width, height]);
+          await page.setViewport({ width, height });
+          await page.waitFor(([w, h]) => window.innerWidth === w && window.innerHeight === h, [width, height]);
           await page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
           seen.add(await checkScale(page, ratio));
         }
+        assert.equal(await page.evaluate(() => window.devicePixelRatio), ratio, 'the device pixel ratio');
         assert.ok(seen.size >= 3, `only the scales ${[...seen]} were tried`);
       });
     });
@@ -268,11 +324,11 @@ describe('scaling', () => {
   test('全画面 goes full screen through the Fullscreen API, still on device pixels', async () => {
     await withPage({}, async (page) => {
       await page.click('#fullscreen');
-      await page.waitForFunction(() => document.fullscreenElement !== null);
+      await page.waitFor(() => document.fullscreenElement !== null);
       await page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
       await checkScale(page, 1);
-      await page.keyboard.press('F11');
-      await page.waitForFunction(() => document.fullscreenElement === null);
+      await page.press('F11');
+      await page.waitFor(() => document.fullscreenElement === null);
       // Neither reached the lesson.
       await assertCanvasIs(page, '', 'after full screen');
     });
@@ -295,15 +351,15 @@ describe('opening a picture', () => {
   // They are typed at the class pace of the window's --play, half a minute
   // for the square, so the wait is for the state however long it takes (the
   // test's own time limit still holds).
-  const waitUntilPlayed = (page, runs) => page.waitForFunction((n) => GaikakuPage.stats.runs === n &&
-    !GaikakuPage.stats.playing && document.body.dataset.state === 'waiting', runs, { timeout: 0 });
+  const waitUntilPlayed = (page, runs) => page.waitFor((n) => GaikakuPage.stats.runs === n &&
+    !GaikakuPage.stats.playing && document.body.dataset.state === 'waiting', runs);
 
   test('a chosen picture types its keys into a new lesson, which then stays live', async () => {
     await withPage({}, async (page) => {
       await typeKeys(page, [' ', '4', '5', 'Enter', 'ArrowUp']);  // a lesson under way is replaced
-      await page.setInputFiles('#chooser', replayPicture(square()));
+      await page.setFiles('#chooser', replayPicture(square()));
       // once the student says so
-      await page.waitForFunction(() => document.getElementById('ask').open);
+      await page.waitFor(() => document.getElementById('ask').open);
       await page.click('#ask-open');
       await waitUntilPlayed(page, 2);
       await assertCanvasIs(page, square(), 'after the picture was opened');
@@ -318,10 +374,8 @@ describe('opening a picture', () => {
   test('a picture dropped on the page after the end starts the lesson again', async () => {
     await withPage({}, async (page) => {
       await typeKeys(page, [' ']);
-      await page.keyboard.press('-');
-      await page.keyboard.press('1');
-      await page.keyboard.press('Enter');
-      await page.waitForFunction(() => document.body.dataset.state === 'ended');
+      for (const key of ['-', '1', 'Enter']) await page.press(key);
+      await page.waitFor(() => document.body.dataset.state === 'ended');
       const script = 'space "72" enter up*40 enter "72" enter up*40 enter';
       const bytes = [...readFileSync(replayPicture(script))];
       await page.evaluate((data) => {
@@ -353,13 +407,13 @@ describe('opening a picture', () => {
         chunk('IDAT', deflateSync(Buffer.from([0, 0, 0, 0]))), chunk('IEND', Buffer.alloc(0))]);
       const path = join(mkdtempSync(join(tmpdir(), 'gaikaku-nokeys-')), 'plain.png');
       writeFileSync(path, png);
-      await page.setInputFiles('#chooser', path);
-      await page.waitForFunction(() => document.getElementById('ask').open);
+      await page.setFiles('#chooser', path);
+      await page.waitFor(() => document.getElementById('ask').open);
       await page.click('#ask-open');
-      await page.waitForFunction(() => GaikakuPage.stats.refusedPictures === 1);
-      assert.match(await page.textContent('#status'), /開けません/);
+      await page.waitFor(() => GaikakuPage.stats.refusedPictures === 1);
+      assert.match(await textOf(page, 'status'), /開けません/);
       // The reason in the words of the class table, not the replay's English.
-      assert.match(await page.textContent('#status'), /キーの記録が入っていない画像です（この授業のプログラムで保存した画像ではありません）。/);
+      assert.match(await textOf(page, 'status'), /キーの記録が入っていない画像です（この授業のプログラムで保存した画像ではありません）。/);
       await waitUntilWaiting(page);
       await typeKeys(page, ['Enter', 'ArrowUp']);
       await assertCanvasIs(page, 'space "30" enter up', 'the lesson after the refused picture');
@@ -407,16 +461,16 @@ describe('a damaged page', () => {
       const dir = mkdtempSync(join(tmpdir(), 'gaikaku-damaged-'));
       const path = join(dir, 'gaikaku.html');
       writeFileSync(path, text, 'latin1');
-      const context = await browser.newContext();
+      const page = await engine.newPage();
       try {
-        const page = await context.newPage();
         await page.goto(pathToFileURL(path).href);
-        await page.waitForFunction(() => document.body.dataset.state === 'damaged');
-        assert.equal(await page.locator('#damaged').textContent(),
+        await page.waitFor(() => document.body.dataset.state === 'damaged');
+        assert.equal(await page.evaluate(() => document.getElementById('damaged').textContent),
           'このファイルはこわれています。もう一度ダウンロードしてください。');
-        assert.equal(await page.locator('#screen').isVisible(), false, 'no black screen');
+        assert.equal(await page.evaluate(() => document.getElementById('screen').getClientRects().length > 0), false,
+          'no black screen');
       } finally {
-        await context.close();
+        await page.close();
       }
     });
   }

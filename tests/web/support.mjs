@@ -1,15 +1,16 @@
-// What the browser tests share: the page opened in Debian's Chromium, keys
-// typed into it, the canvas and the downloaded picture read back, and the
-// native replay's picture of the same keys to hold them to.
+// What the browser tests share: the page opened in one of the engines
+// (engines/), keys typed into it, the canvas and the downloaded picture read
+// back, and the native replay's picture of the same keys to hold them to.
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { inflateSync } from 'node:zlib';
 
-import { launchBrowser, pageUrl } from './browser.mjs';
+import { pageUrl } from './browser.mjs';
+import { engineDriver, engineName, launchEngine } from './engines/index.mjs';
 
-export { launchBrowser, pageUrl };
+export { engineDriver, engineName, launchEngine, pageUrl };
 
 export const kWidth = 640;
 export const kHeight = 400;
@@ -17,24 +18,20 @@ export const kHeight = 400;
 // The page has taken every key given to it and waits for the next one, its
 // queue empty: the state every step of a test waits for.
 export async function waitUntilWaiting(page) {
-  await page.waitForFunction(() => document.body.dataset.state === 'waiting');
+  await page.waitFor(() => document.body.dataset.state === 'waiting');
 }
 
-// Opens the page from disk in a new context and waits until the lesson waits
-// for its first key.
-export async function openPage(browser, contextOptions = {}) {
-  const context = await browser.newContext({ viewport: { width: 1400, height: 1000 }, acceptDownloads: true,
-    ...contextOptions });
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
+// Opens the page from disk in a new page of the engine and waits until the
+// lesson waits for its first key.
+export async function openPage(engine, options = {}) {
+  const page = await engine.newPage(options);
   await page.goto(pageUrl());
   await waitUntilWaiting(page);
-  return { context, page, errors };
+  return page;
 }
 
 // The keys of a key script (the words, "text" and *N of io/key_script): the
-// subset the examples and these tests use, each key as Playwright names it.
+// subset the examples and these tests use, each key by its KeyboardEvent.key.
 export function keysOfScript(source) {
   const words = { enter: 'Enter', up: 'ArrowUp', down: 'ArrowDown', left: 'ArrowLeft', right: 'ArrowRight',
     esc: 'Escape', space: ' ', bs: 'Backspace', tab: 'Tab' };
@@ -65,7 +62,7 @@ export function keysOfScript(source) {
 // that the test never depends on how fast the page is.
 export async function typeKeys(page, keys) {
   for (const key of keys) {
-    await page.keyboard.press(key === ' ' ? 'Space' : key);
+    await page.press(key);
     await waitUntilWaiting(page);
   }
 }

@@ -1,0 +1,65 @@
+// Debian's Firefox ESR through puppeteer-core over WebDriver BiDi, headless:
+// each page in a browser context of its own, sized and scaled as it asks.
+import { existsSync } from 'node:fs';
+import puppeteer from 'puppeteer-core';
+
+import { chord, downloadThroughPage, kWebDriverKeypad, kWebDriverKeys } from './common.mjs';
+
+export const kFirefox = process.env.GAIKAKU_FIREFOX || '/usr/bin/firefox-esr';
+
+// What the driver can do: compose with an input method, give a page a
+// device pixel ratio (any, or whole numbers only), touch.
+export const capabilities = { compose: false, deviceScaleFactor: true, touch: true };
+
+export async function launch() {
+  if (!existsSync(kFirefox)) {
+    throw new Error(`${kFirefox} is missing: scripts/install-deps.sh installs Debian's firefox-esr`);
+  }
+  const browser = await puppeteer.launch({ browser: 'firefox', executablePath: kFirefox, headless: true,
+    extraPrefsFirefox: { 'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0 } });
+  return {
+    name: 'firefox',
+    can: capabilities,
+    async newPage({ width = 1400, height = 1000, deviceScaleFactor = 1 } = {}) {
+      const context = await browser.createBrowserContext();
+      const page = await context.newPage();
+      const errors = [];
+      page.on('pageerror', (e) => errors.push(e.message));
+      let viewport = { width, height, deviceScaleFactor };
+      await page.setViewport(viewport);
+      const self = {
+        pageErrors: async () => errors,
+        goto: (url) => page.goto(url),
+        evaluate: (fn, arg) => page.evaluate(fn, arg),
+        waitFor: (fn, arg) => page.waitForFunction(fn, { timeout: 0 }, arg),
+        async press(name) {
+          const { modifiers, key } = chord(name);
+          for (const m of modifiers) await page.keyboard.down(m);
+          await page.keyboard.press(key === 'NumpadEnter' ? kWebDriverKeys.NumpadEnter : key);
+          for (const m of modifiers.reverse()) await page.keyboard.up(m);
+        },
+        pressKeypad: (code, { numLock }) => page.keyboard.press(kWebDriverKeypad[numLock ? 'on' : 'off'][code]),
+        // Committed text, inserted into the focused field as an input method
+        // commits it.
+        async typeText(text) {
+          for (const ch of text) await page.keyboard.sendCharacter(ch);
+        },
+        click: (selector) => page.click(selector),
+        async tap(selector) {
+          const box = await (await page.$(selector)).boundingBox();
+          await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+        },
+        setFiles: async (selector, path) => (await page.$(selector)).uploadFile(path),
+        async setViewport(size) {
+          viewport = { ...viewport, ...size };
+          await page.setViewport(viewport);
+        },
+        download: (action) => downloadThroughPage(self, action),
+        screenshot: () => page.screenshot(),
+        close: () => context.close(),
+      };
+      return self;
+    },
+    close: () => browser.close(),
+  };
+}
