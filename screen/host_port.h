@@ -32,8 +32,10 @@
 //             call comes on the thread that called Runtime::Run, from inside
 //             Run, none after it returns, and none from inside another. The
 //             InputSink given to Service is for that call only.
-//   Frames    ShowFrame comes only just before Service, and only when a pixel
-//             differs from the frame handed over before. The frame is the
+//   Frames    ShowFrame comes only just before Service, and once more as the
+//             program ends (the screen it ended on, which the host shows
+//             before it goes), and only when a pixel differs from the frame
+//             handed over before. The frame is the
 //             same object on every call from one runtime, and stays valid
 //             and unchanged until the next ShowFrame or the end of Run, so a
 //             host keeps a reference to it rather than a copy and may redraw
