@@ -17,6 +17,8 @@ libgtest-dev
 libbenchmark-dev
 clang
 libclang-rt-dev
+clang-format
+clang-tidy
 xvfb
 xdotool
 x11-apps
