@@ -3,9 +3,9 @@
 # .clang-format says, and clang-tidy (the checks of .clang-tidy, every
 # finding an error) on every C++ file the native build compiles, its headers
 # and the tests, then on the benchmarks and fuzz targets, then on the browser
-# host's sources, which only Emscripten's headers compile. Exit status 0 when all is clean, 1 on any formatting
-# difference or finding (each named by file and line), 2 when a tool is
-# missing.
+# host's sources, which only Emscripten's headers compile. Exit status 0 when
+# all is clean, 1 on any formatting difference or finding (each named by file
+# and line), 2 when a tool is missing.
 #
 #   BUILD_DIR  the native build whose compile_commands.json is read (build);
 #              configured first if it has none
