@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 1800
 FUZZ_JOBS ?= 1
 
-.PHONY: all deps build run test bench fuzz measure-window web measure-web install clean
+.PHONY: all deps build run test lint bench fuzz measure-window web measure-web install clean
 
 all: build
 
@@ -23,13 +23,21 @@ run: build
 	$(BUILD_DIR)/gaikaku
 
 # The browser tests run their engines side by side. After the plain suite
-# (the default compiler): the suite again built with clang under
+# (the default compiler): the lint (a minute or more of clang-tidy, so not
+# before the quicker checks), the suite again built with clang under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the two compilers' replays
 # compared, the kept fuzz corpora and 30 s of fuzzing a target.
 test: build web
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	ctest --test-dir build-web --output-on-failure -j 4
+	BUILD_DIR=$(BUILD_DIR) JOBS=$(JOBS) sh scripts/lint.sh
 	JOBS=$(JOBS) sh scripts/test-all.sh
+
+# Formatting (.clang-format) of every tracked C++ file and clang-tidy
+# (.clang-tidy) on every source the native and browser builds compile; fails
+# on any difference or finding (scripts/lint.sh).
+lint: deps
+	BUILD_DIR=$(BUILD_DIR) JOBS=$(JOBS) sh scripts/lint.sh
 
 bench: deps
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DGAIKAKU_BENCH=ON -DGAIKAKU_TESTS=OFF $(CMAKE_FLAGS)
@@ -64,4 +72,4 @@ install: build web
 
 # Every build folder the targets here and scripts/test-all.sh make.
 clean:
-	rm -rf $(BUILD_DIR) build-asan build-asan-clang build-fuzz build-bench build-web build-webnative
+	rm -rf $(BUILD_DIR) build-asan build-asan-clang build-fuzz build-bench build-web build-webnative build-lint-extra build-lint-web

@@ -94,8 +94,8 @@ class Pictures {
 };
 
 const Pictures& ThePictures() {
-  static const Pictures pictures;
-  return pictures;
+  static const Pictures kPictures;
+  return kPictures;
 }
 
 // Runs the replay's entry on the arguments with its standard output on

@@ -10,7 +10,6 @@ namespace fuzz {
 
 namespace {
 
-using screen::Cp932String;
 using screen::Key;
 
 // The keys of operations 0x00-0x0F: the named keys and the characters a
@@ -71,6 +70,7 @@ bool ByteKeyStream::Take(uint8_t& byte) {
   return true;
 }
 
+// NOLINTNEXTLINE(misc-no-recursion): a repeat decodes one operation that cannot repeat again, so two deep at most
 void ByteKeyStream::DecodeOperation(bool inside_repeat) {
   uint8_t op = 0;
   if (!Take(op)) return;

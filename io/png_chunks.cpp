@@ -116,8 +116,9 @@ class ChunkReader {
 // The text of an iTXt chunk of the keys keyword, or nothing with why. Other
 // keywords give an empty keyword back through *keyword and no error.
 std::optional<std::string_view> KeysText(std::string_view data, std::string_view* keyword, std::string* why) {
+  // No terminator (npos) is past the bound as well.
   const std::size_t keyword_end = data.find('\0');
-  if (keyword_end == std::string_view::npos || keyword_end > kMaxKeywordBytes) {
+  if (keyword_end > kMaxKeywordBytes) {
     *keyword = {};
     return std::nullopt;
   }

@@ -32,7 +32,7 @@ screen::Cp932String Spaces(int n) { return screen::Cp932String(std::string(std::
 }  // namespace
 
 const Texts& LessonTexts() {
-  static const Texts texts = [] {
+  static const Texts kTexts = [] {
     Texts t;
     for (std::size_t i = 0; i < t.how_to.size(); ++i) t.how_to[i] = Cp932Literal(kHowToSource[i]);
     t.question_1 = Cp932Literal(kQuestion1Source);
@@ -56,11 +56,11 @@ const Texts& LessonTexts() {
     t.key_repeat = Cp932Literal("9");
     return t;
   }();
-  return texts;
+  return kTexts;
 }
 
 const PromptErasers& Erasers() {
-  static const PromptErasers erasers = [] {
+  static const PromptErasers kErasers = [] {
     const std::string& prompt = LessonTexts().angle_prompt.bytes();
     const std::string& covered = LessonTexts().refused_covers.bytes();
     const std::size_t at = prompt.find(covered);
@@ -76,7 +76,7 @@ const PromptErasers& Erasers() {
     CheckLayout(e.arrow.size() == 76, "the arrow prompt's eraser is not 76 spaces");
     return e;
   }();
-  return erasers;
+  return kErasers;
 }
 
 void Lesson::FillLabels() {

@@ -21,9 +21,9 @@ constexpr int kLastLabel = int(kLabelTableSize) - 1;
 // The label of the vertex that ends side CON: the table has 31 entries, 0 to
 // 30, and any side past them gets the empty label like sides 26 to 30.
 const screen::Cp932String& LabelFor(const LessonState& s) {
-  static const screen::Cp932String no_label;
+  static const screen::Cp932String kNoLabel;
   if (s.CON >= 0 && s.CON <= kLastLabel) return s.MM[static_cast<std::size_t>(s.CON)];
-  return no_label;
+  return kNoLabel;
 }
 
 }  // namespace

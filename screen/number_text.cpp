@@ -120,10 +120,9 @@ std::optional<uint8_t> NarrowNumberForm(uint16_t code) {
       return uint8_t('+');  // ＋
     case 0x8144:
       return uint8_t('.');  // ．
-    case 0x817C:
-      return uint8_t('-');  // － and −, which both map here
-    case 0x815B:
-      return uint8_t('-');  // ー
+    case 0x817C:            // － and −, which both map here
+    case 0x815B:            // ー
+      return uint8_t('-');
     case 0x8140:
       return uint8_t(' ');  // full-width space
     default:
@@ -142,7 +141,7 @@ char NumberChar(const Cp932String& line, std::size_t& i) {
     const uint16_t code = uint16_t(b << 8 | line[i + 1]);
     i += 2;
     const std::optional<uint8_t> narrow = NarrowNumberForm(code);
-    return narrow ? char(*narrow) : 0;
+    return narrow ? char(*narrow) : '\0';
   }
   i += 1;
   if (b == '+' || b == '-' || b == '.' || b == ' ' || b == 'e' || b == 'E' || (b >= '0' && b <= '9')) return char(b);

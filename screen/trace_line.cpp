@@ -180,7 +180,7 @@ std::size_t WriteG9(bool negative, uint64_t d, int x, char* out) {
   if (x >= -4 && x < kDigits) {
     if (x < 0) {
       // "0." and the zeros before the first digit, up to three of them.
-      std::memcpy(p, "0.000000", 8);
+      std::memcpy(p, "0.000000", 8);  // NOLINT(bugprone-not-null-terminated-result): out is counted, no C string
       p += 2 + (-x - 1);
       *p = first;
       std::memcpy(p + 1, &rest, 8);

@@ -18,6 +18,8 @@ googletest
 libbenchmark-dev
 clang
 libclang-rt-dev
+clang-format
+clang-tidy
 xvfb
 xdotool
 x11-apps

@@ -10,6 +10,7 @@
 namespace screen {
 namespace {
 
+// NOLINTNEXTLINE(misc-unused-using-decls): used by the literals below; clang-tidy 14 does not see it
 using std::string_view_literals::operator""sv;
 
 // The lesson lays its texts out on an 80-column screen by byte count, so these

@@ -65,7 +65,7 @@ class ReplayFiles : public ::testing::Test {
   }
 
   fs::path Write(const std::string& name, const std::string& bytes) {
-    const fs::path p = dir_ / name;
+    fs::path p = dir_ / name;
     std::ofstream(p, std::ios::binary) << bytes;
     return p;
   }

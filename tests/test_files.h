@@ -22,7 +22,7 @@ inline std::string Slurp(const std::filesystem::path& p) {
 // named after prefix, the process and the test, so that tests run side by
 // side never share one.
 inline std::filesystem::path FreshTestFolder(const std::string& prefix) {
-  const std::filesystem::path dir =
+  std::filesystem::path dir =
       std::filesystem::temp_directory_path() /
       (prefix + "-" + std::to_string(getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
   std::filesystem::remove_all(dir);

@@ -21,7 +21,7 @@ TEST(TraceRecorder, KeptLinesSayWhatEachCallDid) {
     std::vector<std::string> want;
   };
   const Key up = Key::Byte(kKeyUp), down = Key::Byte(kKeyDown);
-  const auto print = [](TraceRecorder& t, std::vector<const char*> items) {
+  const auto print = [](TraceRecorder& t, const std::vector<const char*>& items) {
     t.BeginOutput();
     for (const char* item : items) t.PrintItem(Cp932Literal(item));
     t.EndOutput();

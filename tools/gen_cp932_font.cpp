@@ -94,7 +94,7 @@ HexFont LoadHexFont(const std::string& path) {
 class Converter {
  public:
   Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr): iconv_open's failure value
       Fail(std::string("iconv cannot convert from ") + from + " to " + to + " (is glibc's CP932 module installed?)");
     }
   }
