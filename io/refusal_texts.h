@@ -12,7 +12,8 @@ inline constexpr char kRefusalNotPermitted[] = "ファイルを読む許可が�
 inline constexpr char kRefusalFolder[] = "フォルダなので読めません";
 inline constexpr char kRefusalUnreadable[] = "ファイルを読めません";
 inline constexpr char kRefusalTooLarge[] = "大きすぎて、保存した画像でもキーの記録でもありません";
-inline constexpr char kRefusalNoKeys[] = "キーの記録が入っていない画像です（この授業のプログラムで保存した画像ではありません）";
+inline constexpr char kRefusalNoKeys[] =
+    "キーの記録が入っていない画像です（この授業のプログラムで保存した画像ではありません）";
 inline constexpr char kRefusalCutOff[] = "画像が途中で切れています";
 inline constexpr char kRefusalDamagedPicture[] = "画像が壊れています";
 inline constexpr char kRefusalDamagedKeys[] = "画像の中のキーの記録が壊れています";

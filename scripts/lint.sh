@@ -105,7 +105,7 @@ for tool in emcmake em++; do
 done
 # The tools named here are never run: only their compile commands are read.
 emcmake cmake -S . -B "$WEB_DB_DIR" -DCMAKE_BUILD_TYPE=Release -DGAIKAKU_WEB=ON -DGAIKAKU_WINDOW=OFF \
-  -DGAIKAKU_TESTS=ON -DGAIKAKU_FONT_GENERATOR=/bin/false -DGAIKAKU_NATIVE_REPLAY=/bin/false >"$log/web-cmake" 2>&1 ||
+  -DGAIKAKU_TESTS=ON -DGAIKAKU_FONT_GENERATOR=/bin/false -DGAIKAKU_NATIVE_REPLAY=/bin/false -DGAIKAKU_NATIVE_FLOAT_TABLE=/bin/false >"$log/web-cmake" 2>&1 ||
   {
     cat "$log/web-cmake" >&2
     echo "lint: cannot configure the browser build's compile database in $WEB_DB_DIR" >&2

@@ -20,8 +20,8 @@
 
 #include "app/class_summary.h"
 #include "io/keys_file.h"
-#include "io/refusal_texts.h"
 #include "io/png_chunks.h"
+#include "io/refusal_texts.h"
 #include "screen/bitmap.h"
 #include "screen/color.h"
 #include "screen/geometry.h"
