@@ -44,7 +44,8 @@ const GaikakuClassView = (() => {
   // program's loader as a function that starts the program on a Module.
   function workerSource() {
     const script = document.getElementById('summary-worker').textContent;
-    const loader = document.getElementById('summary-loader').textContent;
+    // The program's loader as the page ran it, started again in the worker.
+    const loader = document.getElementById('loader').textContent;
     return `${script}\nfunction gaikakuStartProgram(Module) {\n${loader}\n}\n`;
   }
 

@@ -6,11 +6,11 @@
 // renamed over it, so a failed build never leaves half a page.
 //
 //   node pack_page.mjs --template page.html --script a.js ... --loader x.js --wasm x.wasm --out page.html
-//                      [--worker-script w.js --worker-loader x.js]
+//                      [--worker-script w.js]
 //
 // The class view's worker is made in the page from two texts the page
-// carries: its script and a copy of the program's loader, which starts the
-// same WebAssembly in the worker.
+// carries: its script, and the text of the program's own loader, which
+// starts the same WebAssembly in the worker.
 
 import { readFileSync, renameSync, writeFileSync } from 'node:fs';
 import { deflateSync, constants } from 'node:zlib';
@@ -50,7 +50,7 @@ let page = readFileSync(options.template, 'utf8');
 page = fill(page, '/*@PAGE_SCRIPTS@*/', options.scripts.map((p) => scriptText(readFileSync(p, 'utf8'), p)).join('\n'));
 page = fill(page, '/*@LOADER@*/', scriptText(readFileSync(options.loader, 'utf8'), options.loader));
 page = fill(page, '@PROGRAM@', packed.toString('base64'));
-for (const [option, marker] of [['worker-script', '/*@WORKER_SCRIPT@*/'], ['worker-loader', '/*@WORKER_LOADER@*/']]) {
+for (const [option, marker] of [['worker-script', '/*@WORKER_SCRIPT@*/']]) {
   if (options[option]) page = fill(page, marker, scriptText(readFileSync(options[option], 'utf8'), options[option]));
 }
 const temporary = `${options.out}.tmp`;
