@@ -11,21 +11,31 @@ export const kFirefox = process.env.GAIKAKU_FIREFOX || '/usr/bin/firefox-esr';
 // device pixel ratio (any, or whole numbers only), touch.
 export const capabilities = { compose: false, deviceScaleFactor: true, touch: true };
 
+// Firefox emulates no touch screen over WebDriver BiDi: a browser whose
+// pointer is coarse, with touch events, stands for one. Its preferences
+// hold for the whole browser, so touch pages get a browser of their own.
+const kTouchPrefs = { 'ui.primaryPointerCapabilities': 1, 'ui.allPointerCapabilities': 1,
+  'dom.w3c_touch_events.enabled': 1 };
+
+const startFirefox = (prefs = {}) => puppeteer.launch({ browser: 'firefox', executablePath: kFirefox,
+  headless: true, extraPrefsFirefox: { 'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0, ...prefs } });
+
 export async function launch() {
   if (!existsSync(kFirefox)) {
     throw new Error(`${kFirefox} is missing: scripts/install-deps.sh installs Debian's firefox-esr`);
   }
-  const browser = await puppeteer.launch({ browser: 'firefox', executablePath: kFirefox, headless: true,
-    extraPrefsFirefox: { 'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0 } });
+  const browser = await startFirefox();
+  let touchBrowser = null;
   return {
     name: 'firefox',
     can: capabilities,
-    async newPage({ width = 1400, height = 1000, deviceScaleFactor = 1 } = {}) {
-      const context = await browser.createBrowserContext();
+    async newPage({ width = 1400, height = 1000, deviceScaleFactor = 1, touch = false } = {}) {
+      if (touch) touchBrowser ??= startFirefox(kTouchPrefs);
+      const context = await (touch ? await touchBrowser : browser).createBrowserContext();
       const page = await context.newPage();
       const errors = [];
       page.on('pageerror', (e) => errors.push(e.message));
-      let viewport = { width, height, deviceScaleFactor };
+      let viewport = { width, height, deviceScaleFactor, hasTouch: touch };
       await page.setViewport(viewport);
       const self = {
         pageErrors: async () => errors,
@@ -60,6 +70,9 @@ export async function launch() {
       };
       return self;
     },
-    close: () => browser.close(),
+    async close() {
+      await browser.close();
+      await (await touchBrowser)?.close();
+    },
   };
 }
