@@ -29,6 +29,7 @@ export async function launch() {
       return {
         pageErrors: async () => errors,
         goto: (url) => page.goto(url),
+        reload: () => page.reload(),
         evaluate: (fn, arg) => page.evaluate(fn, arg),
         waitFor: (fn, arg) => page.waitForFunction(fn, arg, { timeout: 0 }),
         press: (key) => page.keyboard.press(key === ' ' ? 'Space' : key),

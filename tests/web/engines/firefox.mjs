@@ -35,11 +35,15 @@ export async function launch() {
       const page = await context.newPage();
       const errors = [];
       page.on('pageerror', (e) => errors.push(e.message));
+      // A reload over a figure under way asks first, as the page wants;
+      // the student's answer is to leave.
+      page.on('dialog', (dialog) => (dialog.type() === 'beforeunload' ? dialog.accept() : dialog.dismiss()));
       let viewport = { width, height, deviceScaleFactor, hasTouch: touch };
       await page.setViewport(viewport);
       const self = {
         pageErrors: async () => errors,
         goto: (url) => page.goto(url),
+        reload: () => page.reload(),
         evaluate: (fn, arg) => page.evaluate(fn, arg),
         waitFor: (fn, arg) => page.waitForFunction(fn, { timeout: 0 }, arg),
         async press(name) {
@@ -59,7 +63,7 @@ export async function launch() {
           const box = await (await page.$(selector)).boundingBox();
           await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
         },
-        setFiles: async (selector, path) => (await page.$(selector)).uploadFile(path),
+        setFiles: async (selector, paths) => (await page.$(selector)).uploadFile(...[paths].flat()),
         async setViewport(size) {
           viewport = { ...viewport, ...size };
           await page.setViewport(viewport);

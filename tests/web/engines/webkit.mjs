@@ -159,6 +159,11 @@ export async function launch() {
           }
           await session.executeScript(watchPage);
         },
+        async reload() {
+          known = null;
+          await session.command('POST', '/refresh', {});
+          await session.executeScript(watchPage);
+        },
         evaluate: (fn, arg) => {
           known = null;
           return session.executeScript(call(fn), [arg ?? null]);
@@ -198,7 +203,8 @@ export async function launch() {
             actions: [{ type: 'pointerMove', origin, x: 0, y: 0 }, { type: 'pointerDown', button: 0 },
               { type: 'pointerUp', button: 0 }] }]);
         },
-        setFiles: async (selector, path) => session.sendKeysToElement(await element(selector), path),
+        // Several files go as their paths on lines of their own.
+        setFiles: async (selector, paths) => session.sendKeysToElement(await element(selector), [paths].flat().join('\n')),
         setViewport: (size) => setViewportSize(session, size),
         download: (action) => downloadThroughPage(self, action),
         screenshot: () => session.screenshot(),
