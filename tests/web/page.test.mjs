@@ -195,6 +195,8 @@ describe('the on-screen keys', () => {
     : `the keys type like the keyboard under a mouse pointer (${engineName()}'s driver has no touch input)`;
   test(title, async () => {
     await withPage({ touch: true }, async (page) => {
+      // Without a touch screen the keys show at ⌨, as for a mouse.
+      if (!can.touch) await page.click('#show-keys');
       const tap = async (key, times = 1) => {
         for (let i = 0; i < times; i++) {
           await page.tap(`#keys button[data-key="${key}"]`);

@@ -9,7 +9,7 @@ export const kFirefox = process.env.GAIKAKU_FIREFOX || '/usr/bin/firefox-esr';
 
 // What the driver can do: compose with an input method, give a page a
 // device pixel ratio (any, or whole numbers only), touch.
-export const capabilities = { compose: false, deviceScaleFactor: true, touch: true };
+export const capabilities = { compose: false, deviceScaleFactor: true, touch: true, touchCancel: false };
 
 // Firefox emulates no touch screen over WebDriver BiDi: a browser whose
 // pointer is coarse, with touch events, stands for one. Its preferences
@@ -20,17 +20,21 @@ const kTouchPrefs = { 'ui.primaryPointerCapabilities': 1, 'ui.allPointerCapabili
 const startFirefox = (prefs = {}) => puppeteer.launch({ browser: 'firefox', executablePath: kFirefox,
   headless: true, extraPrefsFirefox: { 'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0, ...prefs } });
 
-export async function launch() {
+// screenScale: the device scale factor of the screen, a real one (Firefox
+// lays its pages out at layout.css.devPixelsPerPx device pixels a CSS
+// pixel), in place of an emulated one a page asks for.
+export async function launch({ screenScale = null } = {}) {
   if (!existsSync(kFirefox)) {
     throw new Error(`${kFirefox} is missing: scripts/install-deps.sh installs Debian's firefox-esr`);
   }
-  const browser = await startFirefox();
+  const scalePrefs = screenScale ? { 'layout.css.devPixelsPerPx': String(screenScale) } : {};
+  const browser = await startFirefox(scalePrefs);
   let touchBrowser = null;
   return {
     name: 'firefox',
     can: capabilities,
     async newPage({ width = 1400, height = 1000, deviceScaleFactor = 1, touch = false } = {}) {
-      if (touch) touchBrowser ??= startFirefox(kTouchPrefs);
+      if (touch) touchBrowser ??= startFirefox({ ...scalePrefs, ...kTouchPrefs });
       const context = await (touch ? await touchBrowser : browser).createBrowserContext();
       const page = await context.newPage();
       const errors = [];
@@ -38,7 +42,7 @@ export async function launch() {
       // A reload over a figure under way asks first, as the page wants;
       // the student's answer is to leave.
       page.on('dialog', (dialog) => (dialog.type() === 'beforeunload' ? dialog.accept() : dialog.dismiss()));
-      let viewport = { width, height, deviceScaleFactor, hasTouch: touch };
+      let viewport = { width, height, deviceScaleFactor: screenScale ? undefined : deviceScaleFactor, hasTouch: touch };
       await page.setViewport(viewport);
       const self = {
         pageErrors: async () => errors,
@@ -67,7 +71,21 @@ export async function launch() {
         async setViewport(size) {
           viewport = { ...viewport, ...size };
           await page.setViewport(viewport);
+          return [size.width, size.height];
         },
+        mouse: {
+          move: (x, y) => page.mouse.move(x, y),
+          down: () => page.mouse.down(),
+          up: () => page.mouse.up(),
+        },
+        // One finger; WebDriver BiDi has no way to cancel a touch.
+        touch: {
+          start: (x, y) => page.touchscreen.touchStart(x, y),
+          move: (x, y) => page.touchscreen.touchMove(x, y),
+          end: () => page.touchscreen.touchEnd(),
+        },
+        keyDown: (key) => page.keyboard.down(key),
+        keyUp: (key) => page.keyboard.up(key),
         download: (action) => downloadThroughPage(self, action),
         screenshot: () => page.screenshot(),
         close: () => context.close(),
