@@ -26,6 +26,22 @@ async function savedKeys(page) {
   return keys;
 }
 
+// The on-screen keys shown: by a touch screen, or where the driver has
+// none, by ⌨, as with a mouse.
+async function showKeys(page) {
+  if (!can.touch) await page.click('#show-keys');
+}
+
+// The sizes a window of the engine can have, the others named in the
+// test's report: MiniBrowser's window has a smallest width of its own.
+function shownSizes(sizes, t) {
+  const narrowest = can.narrowestViewport ?? 0;
+  for (const [w, h] of sizes.filter(([width]) => width < narrowest)) {
+    t.diagnostic(`${w} x ${h} left out: ${engineName()}'s window is at least ${narrowest} CSS pixels wide`);
+  }
+  return sizes.filter(([width]) => width >= narrowest);
+}
+
 // The box of the element a selector names, in CSS pixels of the viewport.
 const boxOf = (page, selector) => page.evaluate((s) => {
   const r = document.querySelector(s).getBoundingClientRect();
@@ -77,6 +93,8 @@ describe('the page in one browser', () => {
         await page.mouse.up();
       },
       cancel: (page, box, key) => cancelPointer(page, key),
+      // The button let go once the hold has ended, for the clicks after.
+      release: (page) => page.mouse.up(),
     };
     const finger = {
       press: (page, box) => page.touch.start(centre(box).x, centre(box).y),
@@ -104,6 +122,7 @@ describe('the page in one browser', () => {
           test(`${key} held by ${by} repeats until ${ending}; the picture's keys draw the same figure`,
             { skip: cannot(hand, end) }, async () => {
               await withPage({ touch: true }, async (page) => {
+                await showKeys(page);
                 await typeKeys(page, lead);
                 const box = await boxOf(page, `#keys button[data-key="${key}"]`);
                 const before = (await stats(page)).taken;
@@ -111,6 +130,7 @@ describe('the page in one browser', () => {
                 await page.waitFor((n) => GaikakuPage.stats.taken >= n && GaikakuPage.stats.holding, before + 6);
                 await hand[end](page, box, key);
                 await page.waitFor(() => !GaikakuPage.stats.holding);
+                if (end === 'cancel') await hand.release?.(page);
                 await waitUntilWaiting(page);
                 const taken = (await stats(page)).taken;
                 for (let trip = 0; trip < 5; trip++) {
@@ -128,6 +148,7 @@ describe('the page in one browser', () => {
 
     test('a hold ends with the program, which hides the key under the finger', async () => {
       await withPage({ touch: true }, async (page) => {
+        await showKeys(page);
         await typeKeys(page, [' ', '9', '0', 'Enter']);
         const before = (await stats(page)).taken;
         await mouse.press(page, await boxOf(page, '#keys button[data-key="up"]'));
@@ -141,7 +162,9 @@ describe('the page in one browser', () => {
       });
     });
 
-    test('a key held on the keyboard still repeats', async () => {
+    test('a key held on the keyboard still repeats', {
+      skip: !can.keyRepeat && `${engineName()}'s driver sends no second keydown for a key held down`,
+    }, async () => {
       await withPage({}, async (page) => {
         await typeKeys(page, [' ', '9', '0', 'Enter']);
         const before = (await stats(page)).taken;
@@ -201,9 +224,9 @@ describe('the page in one browser', () => {
     const figures = [];
     for (const touch of [true, false]) {
       const what = touch ? 'a touch screen: the keys on one line' : 'keyboard and mouse: the keys hidden';
-      test(what, { skip: touch && !can.touch && `${engineName()}'s driver has no touch screen` }, async () => {
+      test(what, { skip: touch && !can.touch && `${engineName()}'s driver has no touch screen` }, async (t) => {
         await withPage({ touch }, async (page) => {
-          for (const [width, height] of sizes) {
+          for (const [width, height] of shownSizes(sizes, t)) {
             await page.setViewport({ width, height });
             await page.waitFor(([w, h]) => innerWidth === w && innerHeight === h, [width, height]);
             await nextFrame(page);
@@ -410,7 +433,7 @@ describe('the picture at real device pixel ratios', () => {
   };
   for (const ratio of ratios) {
     test(`device pixel ratio ${ratio}: every picture pixel at every window size`, { skip: cannotScale(ratio) },
-      async () => {
+      async (t) => {
         const engine = await driver.launch({ screenScale: ratio });
         try {
           const page = await engine.newPage();
@@ -424,7 +447,8 @@ describe('the picture at real device pixel ratios', () => {
             await nextFrame(page);
             return viewport;
           };
-          for (const [width, height] of sizes) {
+          const windows = shownSizes(sizes, t);
+          for (const [width, height] of windows) {
             const [innerWidth] = await resize(width, height);
             const view = await shoot(page, ratio);
             const what = `${width} x ${height} at ${ratio}`;
@@ -444,7 +468,7 @@ describe('the picture at real device pixel ratios', () => {
             }
             GaikakuPage.present(new Uint8Array(pixels.buffer), 0, 0, 0, 640, 400);
           });
-          for (const [width, height] of sizes) {
+          for (const [width, height] of windows) {
             await resize(width, height);
             const view = await shoot(page, ratio);
             if (view.fit !== 'shrunk') checkRuns(view, `${width} x ${height} at ${ratio}`);

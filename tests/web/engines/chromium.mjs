@@ -7,8 +7,12 @@ import { readFileSync } from 'node:fs';
 import { launchBrowser } from '../browser.mjs';
 
 // What the driver can do: compose with an input method, give a page a
-// device pixel ratio (any, or whole numbers only), touch.
-export const capabilities = { compose: true, deviceScaleFactor: true, touch: true, touchCancel: true };
+// device pixel ratio (any, or whole numbers only), touch and cancel a
+// touch, send the repeats of a key held down; and the narrowest viewport
+// its window can have, where it has one.
+export const capabilities = {
+  compose: true, deviceScaleFactor: true, touch: true, touchCancel: true, keyRepeat: true,
+};
 
 // screenScale: the device scale factor of the screen the browser runs on,
 // a real one; its pages are windows of that screen, resized, never

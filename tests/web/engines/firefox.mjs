@@ -8,8 +8,12 @@ import { chord, downloadThroughPage, kWebDriverKeypad, kWebDriverKeys } from './
 export const kFirefox = process.env.GAIKAKU_FIREFOX || '/usr/bin/firefox-esr';
 
 // What the driver can do: compose with an input method, give a page a
-// device pixel ratio (any, or whole numbers only), touch.
-export const capabilities = { compose: false, deviceScaleFactor: true, touch: true, touchCancel: false };
+// device pixel ratio (any, or whole numbers only), touch and cancel a
+// touch, send the repeats of a key held down; and the narrowest viewport
+// its window can have, where it has one.
+export const capabilities = {
+  compose: false, deviceScaleFactor: true, touch: true, touchCancel: false, keyRepeat: true,
+};
 
 // Firefox emulates no touch screen over WebDriver BiDi: a browser whose
 // pointer is coarse, with touch events, stands for one. Its preferences
@@ -37,6 +41,9 @@ export async function launch({ screenScale = null } = {}) {
       if (touch) touchBrowser ??= startFirefox({ ...scalePrefs, ...kTouchPrefs });
       const context = await (touch ? await touchBrowser : browser).createBrowserContext();
       const page = await context.newPage();
+      // The new tab in front: a tab behind another loses the focus, and with
+      // it a key held on the page.
+      await page.bringToFront();
       const errors = [];
       page.on('pageerror', (e) => errors.push(e.message));
       // A reload over a figure under way asks first, as the page wants;

@@ -95,8 +95,11 @@ async function setViewportSize(session, { width, height }) {
 }
 
 // GTK scales a window by whole numbers only; WebKitWebDriver has no touch
-// input and no input method.
-export const capabilities = { compose: false, deviceScaleFactor: 'integer', touch: false, touchCancel: false };
+// input and no input method, and sends a key held down once; MiniBrowser's
+// tool bar keeps its window from being narrower.
+export const capabilities = {
+  compose: false, deviceScaleFactor: 'integer', touch: false, touchCancel: false, keyRepeat: false, narrowestViewport: 400,
+};
 
 // WebKitGTK now and then loses its web process between two pages under load
 // ("page crash or hang"), and WebKitWebDriver ends the session with it.
