@@ -270,8 +270,17 @@ describe('the page in one browser', () => {
         await nextFrame(page);
         const { scale, fit } = await stats(page);
         const room = await page.evaluate(() => Math.min(innerWidth / 640, innerHeight / 400));
-        assert.equal(fit, 'whole');
-        assert.equal(scale, Math.floor(room));
+        // The full screen is the browser's screen: 1280 x 800 in headless
+        // Chromium, a whole scale of 2; 1366 x 768 in headless Firefox, where
+        // the whole scale of 1 would leave too much empty and the picture
+        // fills the height on device pixels instead.
+        if (Math.floor(room) >= (2 / 3) * room) {
+          assert.equal(fit, 'whole', `full screen, room for ${room} x`);
+          assert.equal(scale, Math.floor(room));
+        } else {
+          assert.equal(fit, 'mapped', `full screen, room for ${room} x`);
+          assert.ok(room - scale < 1 / 400, `a scale of ${scale} in room for ${room}`);
+        }
         // The end of the program brings its message and はじめから back.
         await typeKeys(page, [' ', '-', '1']);
         await page.press('Enter');
