@@ -13,7 +13,7 @@ import { after, before, describe, test } from 'node:test';
 
 import {
   attributeOf, canvasRgb, differingPixels, engineDriver, engineName, isVisible, keysOfPicture, keysOfScript,
-  openPage, pngChunks, replayRgb, textOf, typeKeys, waitUntilWaiting,
+  openPage, pngChunks, replayRgb, textOf, typeKeys, waitUntilWaiting, withRecovery,
 } from './support.mjs';
 
 const examples = process.env.GAIKAKU_EXAMPLES;
@@ -32,6 +32,10 @@ after(async () => {
 // Opens the page (from disk, or from url), runs body on it and closes it; a
 // script error on the page fails the test.
 async function withPage(options, body, url = null) {
+  return withRecovery(engine, () => withPageOnce(options, body, url));
+}
+
+async function withPageOnce(options, body, url = null) {
   const page = url ? await engine.newPage(options) : await openPage(engine, options);
   try {
     if (url) {

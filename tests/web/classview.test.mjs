@@ -11,7 +11,7 @@ import { after, before, describe, test } from 'node:test';
 import { makeClass } from './class_files.mjs';
 import {
   canvasRgb, decodePng, differingPixels, engineDriver, focusOn, kHeight, kWidth, openPage, replayRgb, textOf,
-  typeKeys, waitUntilWaiting,
+  typeKeys, waitUntilWaiting, withRecovery,
 } from './support.mjs';
 
 // The longest a task of the page may take while the cards are made.
@@ -169,6 +169,10 @@ after(async () => {
 });
 
 async function withPage(body) {
+  return withRecovery(engine, () => withPageOnce(body));
+}
+
+async function withPageOnce(body) {
   const page = await openPage(engine);
   try {
     await body(page);

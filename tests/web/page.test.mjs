@@ -13,7 +13,7 @@ import { after, before, describe, test } from 'node:test';
 
 import {
   canvasRgb, decodePng, differingPixels, kHeight, kWidth, keyScriptsIn, keysOfPicture, keysOfScript, engineDriver,
-  engineName, openPage, replayRgb, typeKeys, waitUntilWaiting,
+  engineName, openPage, replayRgb, typeKeys, waitUntilWaiting, withRecovery,
 } from './support.mjs';
 
 const examples = process.env.GAIKAKU_EXAMPLES;
@@ -31,6 +31,10 @@ after(async () => {
 // Opens the page, runs body on it and closes it; a script error on the page
 // fails the test.
 async function withPage(options, body) {
+  return withRecovery(engine, () => withPageOnce(options, body));
+}
+
+async function withPageOnce(options, body) {
   const page = await openPage(engine, options);
   try {
     await body(page);

@@ -8,7 +8,7 @@ import { after, before, describe, test } from 'node:test';
 
 import {
   attributeOf, canvasRgb, decodePng, differingPixels, engineDriver, engineName, isVisible, kHeight, kWidth,
-  keysOfPicture, keysOfScript, openPage, pageUrl, replayRgb, typeKeys, waitUntilWaiting,
+  keysOfPicture, keysOfScript, openPage, pageUrl, replayRgb, typeKeys, waitUntilWaiting, withRecovery,
 } from './support.mjs';
 
 const driver = await engineDriver();
@@ -58,6 +58,10 @@ describe('the page in one browser', () => {
   });
 
   async function withPage(options, body) {
+    return withRecovery(engine, () => withPageOnce(options, body));
+  }
+
+  async function withPageOnce(options, body) {
     const page = await openPage(engine, options);
     try {
       await body(page);

@@ -199,3 +199,17 @@ export const isVisible = (page, selector) => page.evaluate((s) => {
 // Moves the focus to the element a selector names, as a click on it would
 // without the click.
 export const focusOn = (page, selector) => page.evaluate((s) => document.querySelector(s).focus(), selector);
+
+// Runs attempt(), a test's whole work on a page of its own; if the engine's
+// browser is lost on the way (engine.recover, WebKitGTK's only), runs it
+// once more from its start in the new browser, said on stderr.
+export async function withRecovery(engine, attempt) {
+  try {
+    return await attempt();
+  } catch (error) {
+    if (!(await engine.recover?.(error))) throw error;
+    process.stderr.write(`# ${engine.name} lost its browser mid-test (${error.message}); ` +
+      'the test runs again from its start\n');
+    return attempt();
+  }
+}

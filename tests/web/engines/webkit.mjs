@@ -104,6 +104,10 @@ export const capabilities = {
 // WebKitGTK now and then loses its web process between two pages under load
 // ("page crash or hang"), and WebKitWebDriver ends the session with it.
 const sessionLost = (error) => error.w3cError === 'invalid session id';
+// Now and then under load a session answers every script from some point
+// on with a result it "could not parse": its browser is of no more use.
+const scriptsLost = (error) => /Could not parse script result/.test(error.w3cMessage ?? '');
+const browserLost = (error) => sessionLost(error) || scriptsLost(error);
 
 // screenScale: the whole device scale factor of the screen (GDK_SCALE) for
 // every page.
@@ -112,7 +116,7 @@ export async function launch({ screenScale = 1 } = {}) {
   // A new browser in place of one that lost its page between two tests:
   // said on stderr, never silently.
   const replaceShared = async (error) => {
-    process.stderr.write(`WebKit lost its page between two tests (${error.message}); a new browser takes over\n`);
+    process.stderr.write(`WebKit lost its browser (${error.message}); a new browser takes over\n`);
     await shared.close();
     shared = await startSession(screenScale);
     return shared;
@@ -255,13 +259,21 @@ export async function launch({ screenScale = 1 } = {}) {
               await ask(session, 'try { sessionStorage.clear(); } catch (e) {}');
               await session.navigate('about:blank');
             } catch (error) {
-              if (!sessionLost(error)) throw error;
+              if (!browserLost(error)) throw error;
               await replaceShared(error);
             }
           }
         },
       };
       return self;
+    },
+    // A browser lost in the middle of a test: a new one takes over, and the
+    // caller runs the test again from its start (no key is typed twice
+    // into one page). Says whether it did.
+    async recover(error) {
+      if (!browserLost(error)) return false;
+      await replaceShared(error);
+      return true;
     },
     close: () => shared.close(),
   };
