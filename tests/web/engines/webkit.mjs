@@ -98,7 +98,7 @@ async function setViewportSize(session, { width, height }) {
 // input and no input method, and sends a key held down once; MiniBrowser's
 // tool bar keeps its window from being narrower.
 export const capabilities = {
-  compose: false, deviceScaleFactor: 'integer', touch: false, touchCancel: false, keyRepeat: false, narrowestViewport: 400,
+  compose: false, deviceScaleFactor: 'integer', touch: false, touchCancel: false, keyRepeat: false, narrowestViewport: 450,
 };
 
 // WebKitGTK now and then loses its web process between two pages under load
