@@ -1005,9 +1005,13 @@ const GaikakuPage = (() => {
     unlockAudio();
     requestPicture();
   });
+  // The keys go back to the lesson, as after ⌨: a browser that leaves the
+  // focus on the button (WebKitGTK) would take the next Enter as the
+  // button's and leave full screen.
   document.getElementById('fullscreen').addEventListener('click', () => {
     unlockAudio();
     toggleFullScreen();
+    focusLesson();
   });
   document.getElementById('restart').addEventListener('click', restart);
   const chooser = document.getElementById('chooser');

@@ -7,7 +7,8 @@ import { pathToFileURL } from 'node:url';
 
 export const kChromium = process.env.GAIKAKU_CHROMIUM || '/usr/bin/chromium';
 
-export async function launchBrowser() {
+// extraArgs: more flags, such as a device scale factor of the screen.
+export async function launchBrowser(extraArgs = []) {
   if (!existsSync(kChromium)) {
     throw new Error(`${kChromium} is missing: scripts/install-deps.sh installs Debian's chromium`);
   }
@@ -17,7 +18,7 @@ export async function launchBrowser() {
     // Playwright adds --no-sandbox when it runs as root.
     args: [
       '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
-      '--autoplay-policy=no-user-gesture-required', '--disable-gpu',
+      '--autoplay-policy=no-user-gesture-required', '--disable-gpu', ...extraArgs,
     ],
   });
 }

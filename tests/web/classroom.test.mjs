@@ -12,28 +12,40 @@ import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  canvasRgb, differingPixels, keysOfPicture, keysOfScript, launchBrowser, openPage, pageUrl, pngChunks, replayRgb,
-  typeKeys, waitUntilWaiting,
+  attributeOf, canvasRgb, differingPixels, engineDriver, engineName, isVisible, keysOfPicture, keysOfScript,
+  openPage, pngChunks, replayRgb, textOf, typeKeys, waitUntilWaiting, withRecovery,
 } from './support.mjs';
 
 const examples = process.env.GAIKAKU_EXAMPLES;
 const square = () => readFileSync(join(examples, 'square.keys'), 'utf8');
 
-let browser;
+const driver = await engineDriver();
+const can = driver.capabilities;
+let engine;
 before(async () => {
-  browser = await launchBrowser();
+  engine = await driver.launch();
 });
 after(async () => {
-  await browser?.close();
+  await engine?.close();
 });
 
-async function withPage(options, body) {
-  const { context, page, errors } = await openPage(browser, options);
+// Opens the page (from disk, or from url), runs body on it and closes it; a
+// script error on the page fails the test.
+async function withPage(options, body, url = null) {
+  return withRecovery(engine, () => withPageOnce(options, body, url));
+}
+
+async function withPageOnce(options, body, url = null) {
+  const page = url ? await engine.newPage(options) : await openPage(engine, options);
   try {
+    if (url) {
+      await page.goto(url);
+      await waitUntilWaiting(page);
+    }
     await body(page);
-    assert.deepEqual(errors, [], 'errors on the page');
+    assert.deepEqual(await page.pageErrors(), [], 'errors on the page');
   } finally {
-    await context.close();
+    await page.close();
   }
 }
 
@@ -43,7 +55,7 @@ async function assertCanvasIs(page, script, what) {
 
 const state = (page) => page.evaluate(() => document.body.dataset.state);
 const stats = (page) => page.evaluate(() => ({ ...GaikakuPage.stats }));
-const waitForState = (page, name) => page.waitForFunction((s) => document.body.dataset.state === s, name);
+const waitForState = (page, name) => page.waitFor((s) => document.body.dataset.state === s, name);
 
 function temporaryFile(name, bytes) {
   const path = join(mkdtempSync(join(tmpdir(), 'gaikaku-class-')), name);
@@ -75,14 +87,19 @@ const liveLines = (page) => page.evaluate(() => [...document.getElementById('lin
   .map((line) => line.textContent.trim()).filter((l) => l));
 
 // The keys of the opened picture typed, the lesson waiting for the next.
-const waitUntilPlayed = (page, runs) => page.waitForFunction((n) => GaikakuPage.stats.runs === n &&
+const waitUntilPlayed = (page, runs) => page.waitFor((n) => GaikakuPage.stats.runs === n &&
   !GaikakuPage.stats.playing && document.body.dataset.state === 'waiting', runs);
 
 async function savedKeys(page) {
-  const download = page.waitForEvent('download');
-  await page.click('#save');
-  return keysOfPicture(readFileSync(await (await download).path()));
+  return keysOfPicture((await page.download(() => page.click('#save'))).bytes);
 }
+
+// Chooses a file of these bytes with the page's file chooser.
+const chooseFile = (page, name, bytes) => page.setFiles('#chooser', temporaryFile(name, bytes));
+
+// A touch where the engine's driver has one, else a mouse click at the
+// same place: the page takes both at pointerdown.
+const touchWord = can.touch ? 'a touch' : `a click (${engineName()}'s driver has no touch input)`;
 
 describe('opening a picture over a figure', () => {
   const triangle = 'space "120" enter up*60 enter "120" enter up*60 enter';
@@ -91,34 +108,33 @@ describe('opening a picture over a figure', () => {
     await withPage({}, async (page) => {
       // The closed square leaves its quit prompt and hint on the screen.
       await typeKeys(page, keysOfScript(square()));
-      await page.setInputFiles('#chooser', { name: 'triangle.png', mimeType: 'image/png',
-        buffer: replayPicture(triangle) });
-      await page.waitForFunction(() => document.getElementById('ask').open);
-      assert.match(await page.textContent('#ask'), /画像を開きますか/);
+      await chooseFile(page, 'triangle.png', replayPicture(triangle));
+      await page.waitFor(() => document.getElementById('ask').open);
+      assert.match(await textOf(page, '#ask'), /画像を開きますか/);
       await page.click('#ask-open');
       await waitUntilPlayed(page, 2);
       await assertCanvasIs(page, triangle, 'the opened picture');
     });
   });
 
-  for (const [how, answer] of [['Enter on やめる', 'Enter'], ['Esc', 'Escape'], ['a touch on やめる', 'tap']]) {
+  for (const [how, answer] of [['Enter on やめる', 'Enter'], ['Esc', 'Escape'], [`${touchWord} on やめる`, 'tap']]) {
     test(`${how} keeps the figure, and the lesson gets none of the question's keys`, async () => {
-      await withPage({ hasTouch: true }, async (page) => {
+      await withPage({ touch: true }, async (page) => {
         const figure = 'space "90" enter up*20 enter';
         await typeKeys(page, keysOfScript(figure));
         const queued = (await stats(page)).queued;
-        await page.setInputFiles('#chooser', { name: 't.png', mimeType: 'image/png', buffer: replayPicture(triangle) });
-        await page.waitForFunction(() => document.getElementById('ask').open);
+        await chooseFile(page, 't.png', replayPicture(triangle));
+        await page.waitFor(() => document.getElementById('ask').open);
         if (answer === 'Enter') {
           // Tab goes between the two answers and stays in the question.
           for (const expected of ['ask-open', 'ask-cancel']) {
-            await page.keyboard.press('Tab');
+            await page.press('Tab');
             assert.equal(await page.evaluate(() => document.activeElement.id), expected);
           }
         }
         if (answer === 'tap') await page.tap('#ask-cancel');
-        else await page.keyboard.press(answer);
-        await page.waitForFunction(() => !document.getElementById('ask').open);
+        else await page.press(answer);
+        await page.waitFor(() => !document.getElementById('ask').open);
         await waitUntilWaiting(page);
         const after = await stats(page);
         assert.equal(after.queued, queued, 'keys reached the lesson');
@@ -135,36 +151,38 @@ describe('opening a picture over a figure', () => {
 describe('はじめから', () => {
   test('starts the lesson again in place, with the server gone', async () => {
     const html = readFileSync(process.env.GAIKAKU_PAGE);
+    // The server counts what it is asked for; once gone, it answers nothing.
+    let requests = 0;
+    let gone = false;
     const server = createServer((request, response) => {
+      requests++;
+      if (gone) {
+        request.socket.destroy();
+        return;
+      }
       response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
       response.end(html);
     });
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-    const context = await browser.newContext({ viewport: { width: 1400, height: 1000 } });
     try {
-      const page = await context.newPage();
-      const requests = [];
-      page.on('request', (r) => requests.push(r.url()));
-      await page.goto(`http://127.0.0.1:${server.address().port}/gaikaku.html`);
-      await waitUntilWaiting(page);
-      await typeKeys(page, [' ', '-', '1']);
-      await page.keyboard.press('Enter');
-      await waitForState(page, 'ended');
-      await new Promise((resolve) => {
-        server.close(resolve);
+      await withPage({}, async (page) => {
+        await typeKeys(page, [' ', '-', '1']);
+        await page.press('Enter');
+        await waitForState(page, 'ended');
+        gone = true;
         server.closeAllConnections();
-      });
-      const fetched = requests.length;
-      await page.click('#restart');
-      await waitUntilWaiting(page);
-      assert.equal((await stats(page)).runs, 2);
-      assert.equal(requests.length, fetched, 'はじめから fetched something');
-      await assertCanvasIs(page, '', 'the instruction screen');
-      assert.equal(await page.isVisible('#restart'), false);
-      await typeKeys(page, [' ', ...'60', 'Enter', 'ArrowUp']);
-      await assertCanvasIs(page, 'space "60" enter up', 'the new run');
+        const fetched = requests;
+        await page.click('#restart');
+        await waitUntilWaiting(page);
+        assert.equal((await stats(page)).runs, 2);
+        assert.equal(requests, fetched, 'はじめから fetched something');
+        await assertCanvasIs(page, '', 'the instruction screen');
+        assert.equal(await isVisible(page, '#restart'), false);
+        await typeKeys(page, [' ', ...'60', 'Enter', 'ArrowUp']);
+        await assertCanvasIs(page, 'space "60" enter up', 'the new run');
+      }, `http://127.0.0.1:${server.address().port}/gaikaku.html`);
     } finally {
-      await context.close();
+      server.closeAllConnections();
       server.close();
     }
   });
@@ -201,7 +219,7 @@ describe('a reload', () => {
   test('after the end shows the last screen again and asks nothing before leaving', async () => {
     await withPage({}, async (page) => {
       await typeKeys(page, keysOfScript(square()));
-      await page.keyboard.press('1');
+      await page.press('1');
       await waitForState(page, 'ended');
       assert.equal(await asksBeforeLeaving(page), false, 'after the end');
       await page.reload();
@@ -238,15 +256,15 @@ describe('messages', () => {
   ]) {
     test(`${what} is refused in Japanese, and the message goes at the next key`, async () => {
       await withPage({}, async (page) => {
-        await page.setInputFiles('#chooser', { name: 'x.png', mimeType: 'image/png', buffer: bytes });
-        await page.waitForFunction(() => GaikakuPage.stats.refusedPictures === 1);
-        const message = await page.textContent('#message');
+        await chooseFile(page, 'x.png', bytes);
+        await page.waitFor(() => GaikakuPage.stats.refusedPictures === 1);
+        const message = await textOf(page, '#message');
         assert.ok(message.startsWith('この画像は開けません。') && message.endsWith(text), `the message: ${message}`);
         assert.doesNotMatch(message, /[A-Za-z]/, 'a word of English');
-        assert.ok(await page.isVisible('#status'));
+        assert.ok(await isVisible(page, '#status'));
         await waitUntilWaiting(page);
         await typeKeys(page, [' ']);
-        assert.equal(await page.isVisible('#status'), false, 'the message stays');
+        assert.equal(await isVisible(page, '#status'), false, 'the message stays');
         await assertCanvasIs(page, 'space', 'the lesson after the refusal');
       });
     });
@@ -284,17 +302,17 @@ describe('the keyboard alone', () => {
       assert.equal(await page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle), 'none');
       const seen = [];
       for (let i = 0; i < buttons.length; i++) {
-        await page.keyboard.press('Tab');
+        await page.press('Tab');
         seen.push(await focused(page));
         // Where the focus is shows.
         assert.notEqual(await page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle), 'none');
       }
       assert.deepEqual(seen, buttons);
-      await page.keyboard.press('Tab');
+      await page.press('Tab');
       assert.equal(await focused(page), 'screen', 'Tab after the last button');
       assert.notEqual(await page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle), 'none',
         'no ring on the lesson after Tab');
-      await page.keyboard.press('Shift+Tab');
+      await page.press('Shift+Tab');
       assert.equal(await focused(page), buttons.at(-1), 'Shift+Tab from the lesson');
       assert.equal((await stats(page)).queued, 0, 'Tab reached the lesson');
       await assertCanvasIs(page, '', 'after the Tabs');
@@ -306,15 +324,13 @@ describe('the keyboard alone', () => {
       await typeKeys(page, [' ', '4']);
       assert.equal(await focused(page), 'ime', 'the angle prompt has the text field');
       const tabTo = async (name) => {
-        for (let i = 0; i < 40 && await focused(page) !== name; i++) await page.keyboard.press('Tab');
+        for (let i = 0; i < 40 && await focused(page) !== name; i++) await page.press('Tab');
         assert.equal(await focused(page), name);
       };
       await tabTo('save');
       const queued = (await stats(page)).queued;
-      for (const key of ['Enter', 'Space']) {
-        const download = page.waitForEvent('download');
-        await page.keyboard.press(key);
-        await download;
+      for (const key of ['Enter', ' ']) {
+        await page.download(() => page.press(key));
         await waitUntilWaiting(page);
       }
       assert.equal((await stats(page)).pictures, 2, 'pictures saved');
@@ -329,9 +345,9 @@ describe('the keyboard alone', () => {
 describe('a screen reader', () => {
   test('the live region holds the lesson\'s lines as the screen shows them', async () => {
     await withPage({}, async (page) => {
-      assert.equal(await page.getAttribute('#screen', 'role'), 'img');
-      assert.ok(await page.getAttribute('#screen', 'aria-label'));
-      assert.equal(await page.getAttribute('#lines', 'aria-live'), 'polite');
+      assert.equal(await attributeOf(page, '#screen', 'role'), 'img');
+      assert.ok(await attributeOf(page, '#screen', 'aria-label'));
+      assert.equal(await attributeOf(page, '#lines', 'aria-live'), 'polite');
       // Each step types the keys after those of the step before.
       const steps = [['the instruction screen', ''], ['the angle prompt', 'space'],
         ['a side fixed', 'space "90" enter up*20 enter']];
@@ -366,15 +382,14 @@ describe('a damaged page', () => {
   for (const [what, page] of cases) {
     test(`${what}: the page says in Japanese that the file is damaged`,
       async () => {
-        const context = await browser.newContext();
+        const tab = await engine.newPage();
         try {
-          const tab = await context.newPage();
           await tab.goto(pathToFileURL(temporaryFile('gaikaku.html', page)).href);
           await waitForState(tab, 'damaged');
-          assert.ok(await tab.isVisible('#damaged'));
-          assert.match(await tab.textContent('#damaged'), /こわれています。もう一度ダウンロードしてください。/);
+          assert.ok(await isVisible(tab, '#damaged'));
+          assert.match(await textOf(tab, '#damaged'), /こわれています。もう一度ダウンロードしてください。/);
         } finally {
-          await context.close();
+          await tab.close();
         }
       });
   }
@@ -414,23 +429,19 @@ describe('the sound on an iPad', () => {
     window.AudioContext = FakeAudioContext;
   }
 
-  test('a touch starts it, and the next touch after an interruption starts it again', async () => {
-    const context = await browser.newContext({ viewport: { width: 1400, height: 1000 }, hasTouch: true });
-    try {
-      await context.addInitScript(fakeAudio);
-      const page = await context.newPage();
-      await page.goto(pageUrl());
-      await waitUntilWaiting(page);
+  // The page makes its audio context at the first gesture, so that one put
+  // in place once the page has loaded is the one it makes.
+  test(`${touchWord} starts it, and the next one after an interruption starts it again`, async () => {
+    await withPage({ touch: true }, async (page) => {
+      await page.evaluate(fakeAudio);
       await page.tap('#screen');
-      await page.waitForFunction(() => window.fakeAudio?.state === 'running');
+      await page.waitFor(() => window.fakeAudio?.state === 'running');
       await page.evaluate(() => window.fakeAudio.interrupt());
       const resumes = await page.evaluate(() => window.audioResumes);
       await page.tap('#screen');
-      await page.waitForFunction(() => window.fakeAudio.state === 'running');
+      await page.waitFor(() => window.fakeAudio.state === 'running');
       assert.equal(await page.evaluate(() => window.audioResumes), resumes + 1);
       await assertCanvasIs(page, '', 'touching the screen is no key');
-    } finally {
-      await context.close();
-    }
+    });
   });
 });

@@ -10,8 +10,8 @@ import { after, before, describe, test } from 'node:test';
 
 import { makeClass } from './class_files.mjs';
 import {
-  canvasRgb, decodePng, differingPixels, kHeight, kWidth, launchBrowser, openPage, replayRgb, typeKeys,
-  waitUntilWaiting,
+  canvasRgb, decodePng, differingPixels, engineDriver, focusOn, kHeight, kWidth, openPage, replayRgb, textOf,
+  typeKeys, waitUntilWaiting, withRecovery,
 } from './support.mjs';
 
 // The longest a task of the page may take while the cards are made.
@@ -52,6 +52,19 @@ function csvRecords(text) {
   return records;
 }
 
+// The files made in the page as window.classFiles, their bytes sent as
+// base64, which every driver carries as one string.
+async function makeFilesInPage(page, names, paths) {
+  await page.evaluate(([data, fileNames]) => {
+    window.classFiles = data.map((base64, i) => {
+      const text = atob(base64);
+      const bytes = new Uint8Array(text.length);
+      for (let k = 0; k < text.length; k++) bytes[k] = text.charCodeAt(k);
+      return new File([bytes], fileNames[i]);
+    });
+  }, [paths.map((p) => readFileSync(p).toString('base64')), names]);
+}
+
 // What every card shows, in the order of the files.
 const cardsShown = (page) => page.evaluate(() => [...document.querySelectorAll('#class-grid .card')]
   .sort((a, b) => Number(a.dataset.index) - Number(b.dataset.index))
@@ -64,7 +77,7 @@ const cardsShown = (page) => page.evaluate(() => [...document.querySelectorAll('
 const cardOrder = (page) => page.evaluate(() =>
   [...document.querySelectorAll('#class-grid .card')].map((card) => card.querySelector('.name').textContent));
 
-const allDrawn = (page, count) => page.waitForFunction((n) => GaikakuClassView.stats.drawn === n &&
+const allDrawn = (page, count) => page.waitFor((n) => GaikakuClassView.stats.drawn === n &&
   !document.getElementById('class-csv').disabled, count);
 
 // Drops the class's files on the page while the page records, from inside,
@@ -74,9 +87,7 @@ const allDrawn = (page, count) => page.waitForFunction((n) => GaikakuClassView.s
 // so that the task of the drop holds the page's own work alone (the
 // chooser's files are made by the driver in the task that opens them).
 async function dropClassWatched(page, names, paths) {
-  await page.evaluate(([data, fileNames]) => {
-    window.classFiles = data.map((bytes, i) => new File([new Uint8Array(bytes)], fileNames[i]));
-  }, [paths.map((p) => [...readFileSync(p)]), names]);
+  await makeFilesInPage(page, names, paths);
   await page.evaluate(() => {
     const watch = { longestGap: 0, longTasks: 0, ticks: 0 };
     window.classWatch = watch;
@@ -112,7 +123,7 @@ async function dropClassWatched(page, names, paths) {
     for (const file of window.classFiles) transfer.items.add(file);
     document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
   });
-  await page.waitForFunction(() => window.classWatch.done === true);
+  await page.waitFor(() => window.classWatch.done === true);
   return page.evaluate(() => ({ ...window.classWatch, observer: undefined }));
 }
 
@@ -146,23 +157,28 @@ function halved(rgb) {
   return out;
 }
 
-let browser;
+const driver = await engineDriver();
+let engine;
 let school;
 before(async () => {
-  browser = await launchBrowser();
+  engine = await driver.launch();
   school = makeClass(40);
 });
 after(async () => {
-  await browser?.close();
+  await engine?.close();
 });
 
 async function withPage(body) {
-  const { context, page, errors } = await openPage(browser);
+  return withRecovery(engine, () => withPageOnce(body));
+}
+
+async function withPageOnce(body) {
+  const page = await openPage(engine);
   try {
     await body(page);
-    assert.deepEqual(errors, [], 'errors on the page');
+    assert.deepEqual(await page.pageErrors(), [], 'errors on the page');
   } finally {
-    await context.close();
+    await page.close();
   }
 }
 
@@ -184,7 +200,7 @@ describe('the class view', () => {
         // A figure under way, which the class view must leave as it was.
         const underWay = ['Space', '4', '5', 'Enter', 'ArrowUp', 'ArrowUp', 'ArrowUp'];
         await typeKeys(page, underWay);
-        await page.setInputFiles('#chooser', school.paths);
+        await page.setFiles('#chooser', school.paths);
         await allDrawn(page, school.names.length);
 
         const rows = csvRecords(school.csv.toString('utf8').replace(/^\uFEFF/, '')).slice(1);
@@ -195,7 +211,7 @@ describe('the class view', () => {
             : { name: file, sides, closed: closed === '1' ? '閉じた' : '閉じていない', sum, refusal: null };
           assert.deepEqual(cards[i], expected, `the card of ${file}`);
         }
-        assert.match(await page.textContent('#class-progress'), /40 枚を読み込みました/);
+        assert.match(await textOf(page, '#class-progress'), /40 枚を読み込みました/);
 
         // A card's picture is the screen the replay saved, at half its size.
         for (const name of [school.names[0], school.names[8], school.names[30]]) {
@@ -206,15 +222,13 @@ describe('the class view', () => {
         }
 
         // The table downloads as --summary writes it, byte for byte.
-        const download = page.waitForEvent('download');
-        await page.click('#class-csv');
-        const file = await download;
-        assert.match(file.suggestedFilename(), /^gaikaku-class-\d{8}-\d{6}\.csv$/);
-        assert.ok(readFileSync(await file.path()).equals(school.csv), 'the CSV differs from --summary');
+        const file = await page.download(() => page.click('#class-csv'));
+        assert.match(file.name, /^gaikaku-class-\d{8}-\d{6}\.csv$/);
+        assert.ok(file.bytes.equals(school.csv), 'the CSV differs from --summary');
 
         // Sorting, from the keyboard: closed figures first, then by sum.
-        await page.focus('button[data-sort="closed"]');
-        await page.keyboard.press('Enter');
+        await focusOn(page, 'button[data-sort="closed"]');
+        await page.press('Enter');
         const byClosed = await cardOrder(page);
         const rank = (r) => (r[6] ? 2 : r[2] === '1' ? 0 : 1);
         const closedFirst = [...rows].sort((a, b) => rank(a) - rank(b) ||
@@ -236,26 +250,26 @@ describe('the class view', () => {
           return cards.findIndex((c) => c.offsetTop !== cards[0].offsetTop);
         });
         assert.ok(columns > 1, 'the cards stand in rows');
-        await page.focus('#class-grid .card:first-child');
+        await focusOn(page, '#class-grid .card:first-child');
         for (const [key, at] of [['ArrowRight', 1], ['ArrowDown', 1 + columns], ['ArrowLeft', columns],
           ['ArrowUp', 0], ['ArrowLeft', 0]]) {
-          await page.keyboard.press(key);
+          await page.press(key);
           assert.equal(await focusedCard(), at, `after ${key}`);
         }
 
         // The focus stays off the lesson beneath, going back from the view's
         // first button as forth from its last card.
-        await page.focus('#class-back');
-        await page.keyboard.press('Shift+Tab');
+        await focusOn(page, '#class-back');
+        await page.press('Shift+Tab');
         assert.notEqual(await page.evaluate(() => document.activeElement?.id), 'screen', 'Shift+Tab reached the lesson');
-        await page.focus('#class-grid .card:last-child');
-        await page.keyboard.press('Tab');
-        await page.keyboard.press('Tab');
+        await focusOn(page, '#class-grid .card:last-child');
+        await page.press('Tab');
+        await page.press('Tab');
         assert.notEqual(await page.evaluate(() => document.activeElement?.id), 'screen', 'Tab reached the lesson');
 
         // Keys typed over the class view do not reach the lesson; back in
         // the lesson, the figure under way is as it was, and goes on.
-        await page.keyboard.press('9');
+        await page.press('9');
         await page.click('#class-back');
         await waitUntilWaiting(page);
         assert.equal(differingPixels(await canvasRgb(page), replayRgb('space "45" enter up*3')), 0,
@@ -269,22 +283,21 @@ describe('the class view', () => {
   // A short figure, so that its keys play quickly into the lesson.
   const shortName = '3組2番.png';
   for (const [how, openIt] of [
-    ['a click', (page, card) => card.click()],
+    ['a click', (page, card) => page.click(card)],
     ['Enter on the focused card', async (page, card) => {
-      await card.focus();
-      await page.keyboard.press('Enter');
+      await focusOn(page, card);
+      await page.press('Enter');
     }],
   ]) {
     test(`${how} on a card plays its picture into the lesson, drawn as the replay draws it`, async () => {
       await withPage(async (page) => {
-        await page.setInputFiles('#chooser', school.paths);
+        await page.setFiles('#chooser', school.paths);
         await allDrawn(page, school.names.length);
-        const card = page.locator('#class-grid .card', { hasText: shortName }).first();
-        await openIt(page, card);
+        const index = school.names.indexOf(shortName);
+        await openIt(page, `#class-grid .card[data-index="${index}"]`);
         // The picture plays at the class pace: as long as its keys take.
-        await page.waitForFunction(() => GaikakuPage.stats.runs === 2 && !GaikakuPage.stats.playing &&
-          document.body.dataset.state === 'waiting' && document.getElementById('class-view').hidden, null,
-        { timeout: 0 });
+        await page.waitFor(() => GaikakuPage.stats.runs === 2 && !GaikakuPage.stats.playing &&
+          document.body.dataset.state === 'waiting' && document.getElementById('class-view').hidden);
         assert.equal(differingPixels(await canvasRgb(page), replayRgb(school.scripts.get(shortName))), 0,
           'pixels differing from the replay of the picture');
         // The cards are there still, a button away.
@@ -296,23 +309,24 @@ describe('the class view', () => {
 
   test('several pictures dropped on the page open the class view; one opens into the lesson', async () => {
     await withPage(async (page) => {
-      const files = school.paths.slice(0, 3).map((p) => [...readFileSync(p)]);
-      const drop = (list) => page.evaluate(([data, names]) => {
+      // The files made in the page, dropped by their numbers.
+      await makeFilesInPage(page, school.names.slice(0, 3), school.paths.slice(0, 3));
+      const drop = (which) => page.evaluate((numbers) => {
         const transfer = new DataTransfer();
-        data.forEach((bytes, i) => transfer.items.add(new File([new Uint8Array(bytes)], names[i])));
+        for (const n of numbers) transfer.items.add(window.classFiles[n]);
         document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-      }, list);
-      await drop([files, school.names.slice(0, 3)]);
+      }, which);
+      await drop([0, 1, 2]);
       await allDrawn(page, 3);
       assert.equal(await page.evaluate(() => document.querySelectorAll('#class-grid .card').length), 3);
       // Esc goes back to the lesson, a button brings the cards back.
-      await page.keyboard.press('Escape');
+      await page.press('Escape');
       assert.equal(await page.evaluate(() => GaikakuClassView.stats.shown), false);
       await page.click('#class-return');
       assert.equal(await page.evaluate(() => GaikakuClassView.stats.shown), true);
-      await drop([[files[1]], [school.names[1]]]);
-      await page.waitForFunction(() => GaikakuPage.stats.runs === 2 && !GaikakuPage.stats.playing &&
-        document.body.dataset.state === 'waiting', null, { timeout: 0 });
+      await drop([1]);
+      await page.waitFor(() => GaikakuPage.stats.runs === 2 && !GaikakuPage.stats.playing &&
+        document.body.dataset.state === 'waiting');
       assert.equal(await page.evaluate(() => GaikakuClassView.stats.shown), false);
       assert.equal(differingPixels(await canvasRgb(page), replayRgb(school.scripts.get(school.names[1]))), 0);
     });

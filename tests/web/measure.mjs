@@ -2,7 +2,9 @@
 // measure-web; engines/): its size; its first frame from disk and the time
 // a key press takes to show, each against a minimal page that draws one
 // 640 x 400 canvas, measured the same way in the same engine and run; and
-// 10,000 up-arrow presses against the native replay typing the same keys.
+// 10,000 up-arrow presses against the native replay typing the same keys;
+// the class view of forty pictures against gaikaku-replay --summary of the
+// same files.
 //
 //   GAIKAKU_PAGE=build-web/gaikaku.html GAIKAKU_REPLAY=.../gaikaku-replay node measure.mjs
 //   (GAIKAKU_ENGINES=chromium,firefox,webkit, the default, names the engines)
@@ -13,6 +15,7 @@ import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { gzipSync } from 'node:zlib';
 
+import { makeClass } from './class_files.mjs';
 import { kEngines } from './engines/index.mjs';
 import { launchEngine, openPage, pageUrl, typeKeys, waitUntilWaiting } from './support.mjs';
 
@@ -24,6 +27,7 @@ const kFileLimit = 1 << 20;
 const kGzipLimit = 400 << 10;
 const kFirstFrameLimitMs = 300;
 const kFrameLimitMs = 50;
+const kClassSize = 40;
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const kib = (bytes) => `${(bytes / 1024).toFixed(1)} KiB`;
@@ -99,6 +103,17 @@ for (let run = 0; run < kRuns; run++) {
   native.push(Number(process.hrtime.bigint() - start) / 1e3 / nativePresses);
 }
 const ratio = (a, b) => (a / b).toFixed(2);
+
+// The class's files, and the native --summary of them for the ratio, the
+// process's start included.
+const school = makeClass(kClassSize);
+const summaryMs = [];
+for (let run = 0; run < kRuns; run++) {
+  const start = process.hrtime.bigint();
+  spawnSync(process.env.GAIKAKU_REPLAY, ['--summary', ...school.names], { cwd: school.dir });
+  summaryMs.push(Number(process.hrtime.bigint() - start) / 1e6);
+}
+const classBase64 = school.paths.map((p) => readFileSync(p).toString('base64'));
 const engines = (process.env.GAIKAKU_ENGINES || kEngines.join(',')).split(',');
 for (const name of engines) {
   const engine = await launchEngine(name);
@@ -227,6 +242,40 @@ for (const name of engines) {
       `${worst.toFixed(1)} ms (at worst ${Math.max(...longest).toFixed(1)} ms; ` +
       `tasks over 50 ms: ${Math.max(...longTasks)})`,
       `at most ${kFrameLimitMs} ms`, worst <= kFrameLimitMs);
+
+    // The class view: forty pictures dropped on the page (made in the page
+    // beforehand, so that only the page's work is timed), from the drop to
+    // the last card drawn, the worker's start included.
+    const classMs = [];
+    const firstCardMs = [];
+    for (let run = 0; run < kRuns; run++) {
+      const tab = await openPage(engine, { width: 1280, height: 800 });
+      await tab.evaluate(([data, names]) => {
+        window.classFiles = data.map((base64, i) => {
+          const text = atob(base64);
+          const bytes = new Uint8Array(text.length);
+          for (let k = 0; k < text.length; k++) bytes[k] = text.charCodeAt(k);
+          return new File([bytes], names[i]);
+        });
+      }, [classBase64, school.names]);
+      const start = await tab.evaluate(() => {
+        const transfer = new DataTransfer();
+        for (const file of window.classFiles) transfer.items.add(file);
+        const at = performance.now();
+        document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+        return at;
+      });
+      await tab.waitFor((n) => GaikakuClassView.stats.drawn === n, kClassSize);
+      const { firstMs, doneMs } = await tab.evaluate(() => ({ ...GaikakuClassView.stats }));
+      classMs.push(doneMs - start);
+      firstCardMs.push(firstMs - start);
+      await tab.close();
+    }
+    const classView = median(classMs);
+    const summary = median(summaryMs);
+    row(`${name}: class view of ${kClassSize} pictures, drop to last card drawn`, `${classView.toFixed(1)} ms ` +
+      `(gaikaku-replay --summary of the same files ${summary.toFixed(1)} ms, ratio ${ratio(classView, summary)}); ` +
+      `the first card after ${median(firstCardMs).toFixed(1)} ms, the worker's start included`, '', true);
   } finally {
     await engine.close();
   }

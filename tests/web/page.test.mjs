@@ -13,7 +13,7 @@ import { after, before, describe, test } from 'node:test';
 
 import {
   canvasRgb, decodePng, differingPixels, kHeight, kWidth, keyScriptsIn, keysOfPicture, keysOfScript, engineDriver,
-  engineName, openPage, replayRgb, typeKeys, waitUntilWaiting,
+  engineName, openPage, replayRgb, typeKeys, waitUntilWaiting, withRecovery,
 } from './support.mjs';
 
 const examples = process.env.GAIKAKU_EXAMPLES;
@@ -31,6 +31,10 @@ after(async () => {
 // Opens the page, runs body on it and closes it; a script error on the page
 // fails the test.
 async function withPage(options, body) {
+  return withRecovery(engine, () => withPageOnce(options, body));
+}
+
+async function withPageOnce(options, body) {
   const page = await openPage(engine, options);
   try {
     await body(page);
@@ -195,6 +199,8 @@ describe('the on-screen keys', () => {
     : `the keys type like the keyboard under a mouse pointer (${engineName()}'s driver has no touch input)`;
   test(title, async () => {
     await withPage({ touch: true }, async (page) => {
+      // Without a touch screen the keys show at ⌨, as for a mouse.
+      if (!can.touch) await page.click('#show-keys');
       const tap = async (key, times = 1) => {
         for (let i = 0; i < times; i++) {
           await page.tap(`#keys button[data-key="${key}"]`);

@@ -1,17 +1,18 @@
 // The page on the screens of a classroom: held touch keys, the keys beside
 // or below the picture, the input method's field on the prompt, and the
 // picture itself at real device pixel ratios and window sizes, every
-// picture pixel where it belongs. Every step waits for a state of the page.
+// picture pixel where it belongs, in one browser engine (GAIKAKU_ENGINE;
+// engines/). Every step waits for a state of the page.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
-import { chromium } from 'playwright-core';
 
-import { kChromium } from './browser.mjs';
 import {
-  canvasRgb, decodePng, differingPixels, kHeight, kWidth, keysOfPicture, keysOfScript, launchBrowser, openPage,
-  pageUrl, replayRgb, typeKeys, waitUntilWaiting,
+  attributeOf, canvasRgb, decodePng, differingPixels, engineDriver, engineName, isVisible, kHeight, kWidth,
+  keysOfPicture, keysOfScript, openPage, pageUrl, replayRgb, typeKeys, waitUntilWaiting, withRecovery,
 } from './support.mjs';
+
+const driver = await engineDriver();
+const can = driver.capabilities;
 
 const stats = (page) => page.evaluate(() => ({ ...GaikakuPage.stats }));
 const nextFrame = (page) => page.evaluate(() => new Promise((r) => {
@@ -20,29 +21,53 @@ const nextFrame = (page) => page.evaluate(() => new Promise((r) => {
 
 // Saves the picture and returns the key script it carries.
 async function savedKeys(page) {
-  const download = page.waitForEvent('download');
-  await page.click('#save');
-  const keys = keysOfPicture(readFileSync(await (await download).path()));
+  const keys = keysOfPicture((await page.download(() => page.click('#save'))).bytes);
   assert.ok(keys !== null, 'the saved picture carries its keys');
   return keys;
 }
 
+// The on-screen keys shown: by a touch screen, or where the driver has
+// none, by ⌨, as with a mouse.
+async function showKeys(page) {
+  if (!can.touch) await page.click('#show-keys');
+}
+
+// The sizes a window of the engine can have, the others named in the
+// test's report: MiniBrowser's window has a smallest width of its own.
+function shownSizes(sizes, t) {
+  const narrowest = can.narrowestViewport ?? 0;
+  for (const [w, h] of sizes.filter(([width]) => width < narrowest)) {
+    t.diagnostic(`${w} x ${h} left out: ${engineName()}'s window is at least ${narrowest} CSS pixels wide`);
+  }
+  return sizes.filter(([width]) => width >= narrowest);
+}
+
+// The box of the element a selector names, in CSS pixels of the viewport.
+const boxOf = (page, selector) => page.evaluate((s) => {
+  const r = document.querySelector(s).getBoundingClientRect();
+  return { x: r.x, y: r.y, width: r.width, height: r.height };
+}, selector);
+
 describe('the page in one browser', () => {
-  let browser;
+  let engine;
   before(async () => {
-    browser = await launchBrowser();
+    engine = await driver.launch();
   });
   after(async () => {
-    await browser?.close();
+    await engine?.close();
   });
 
   async function withPage(options, body) {
-    const { context, page, errors } = await openPage(browser, options);
+    return withRecovery(engine, () => withPageOnce(options, body));
+  }
+
+  async function withPageOnce(options, body) {
+    const page = await openPage(engine, options);
     try {
       await body(page);
-      assert.deepEqual(errors, [], 'errors on the page');
+      assert.deepEqual(await page.pageErrors(), [], 'errors on the page');
     } finally {
-      await context.close();
+      await page.close();
     }
   }
 
@@ -50,11 +75,19 @@ describe('the page in one browser', () => {
     // How a key is held and how the hold ends: each ending must stop the
     // repeats at once. The mouse leaves a key as the pointer moves off it;
     // a finger keeps its key (the browser captures the touch), so that
-    // leaving is seen as it moves. Touches are sent through DevTools.
+    // leaving is seen as it moves.
     const centre = (box) => ({ x: box.x + box.width / 2, y: box.y + box.height / 2 });
     const above = (box) => ({ x: box.x + box.width / 2, y: box.y - 3 * box.height });
+    // The browser cancelling the mouse's hold, with the pointer that holds it.
+    const cancelPointer = (page, key) => page.evaluate((k) => {
+      document.querySelector(`#keys button[data-key="${k}"]`).dispatchEvent(new PointerEvent('pointercancel',
+        { pointerId: window.heldPointer, isPrimary: true, bubbles: true, cancelable: true, composed: true }));
+    }, key);
     const mouse = {
       press: async (page, box) => {
+        await page.evaluate(() => document.addEventListener('pointerdown', (e) => {
+          window.heldPointer = e.pointerId;
+        }, { capture: true, once: true }));
         await page.mouse.move(centre(box).x, centre(box).y);
         await page.mouse.down();
       },
@@ -63,77 +96,85 @@ describe('the page in one browser', () => {
         await page.mouse.move(above(box).x, above(box).y);
         await page.mouse.up();
       },
-      cancel: (page, box, key) => page.dispatchEvent(`#keys button[data-key="${key}"]`, 'pointercancel',
-        { pointerId: 1, isPrimary: true }),
-    };
-    // One DevTools session a page: a touch begun in one ends in the same.
-    const sessions = new WeakMap();
-    const touch = (type, at) => async (page) => {
-      if (!sessions.has(page)) sessions.set(page, await page.context().newCDPSession(page));
-      await sessions.get(page).send('Input.dispatchTouchEvent', { type, touchPoints: at ? [{ ...at, id: 1 }] : [] });
+      cancel: (page, box, key) => cancelPointer(page, key),
+      // The button let go once the hold has ended, for the clicks after.
+      release: (page) => page.mouse.up(),
     };
     const finger = {
-      press: (page, box) => touch('touchStart', centre(box))(page),
-      lift: touch('touchEnd'),
+      press: (page, box) => page.touch.start(centre(box).x, centre(box).y),
+      lift: (page) => page.touch.end(),
       leave: async (page, box) => {
-        await touch('touchMove', above(box))(page);
-        await touch('touchEnd')(page);
+        await page.touch.move(above(box).x, above(box).y);
+        await page.touch.end();
       },
-      cancel: touch('touchCancel'),
+      cancel: (page) => page.touch.cancel(),
     };
     const endings = [['lifting', 'lift'], ['leaving the key', 'leave'], ['the browser cancelling it', 'cancel']];
     // ↑ draws, ⌫ takes back digits at the angle prompt.
-    const keys = [['up', ['Space', '9', '0', 'Enter']], ['bs', ['Space', ...'1234567890123']]];
+    const keys = [['up', [' ', '9', '0', 'Enter']], ['bs', [' ', ...'1234567890123']]];
+    // Why a hand cannot end a hold this way in this engine, or false.
+    const cannot = (hand, end) => {
+      if (hand !== finger) return false;
+      if (!can.touch) return `${engineName()}'s driver has no touch input`;
+      if (end === 'cancel' && !can.touchCancel) return `${engineName()}'s driver cannot cancel a touch`;
+      return false;
+    };
 
     for (const [key, lead] of keys) {
       for (const [by, hand] of [['the mouse', mouse], ['a finger', finger]]) {
         for (const [ending, end] of endings) {
-          test(`${key} held by ${by} repeats until ${ending}; the picture's keys draw the same figure`, async () => {
-            await withPage({ hasTouch: true }, async (page) => {
-              await typeKeys(page, lead);
-              const box = await page.locator(`#keys button[data-key="${key}"]`).boundingBox();
-              const before = (await stats(page)).taken;
-              await hand.press(page, box);
-              await page.waitForFunction((n) => GaikakuPage.stats.taken >= n && GaikakuPage.stats.holding, before + 6);
-              await hand[end](page, box, key);
-              await page.waitForFunction(() => !GaikakuPage.stats.holding);
-              await waitUntilWaiting(page);
-              const taken = (await stats(page)).taken;
-              for (let trip = 0; trip < 5; trip++) {
-                await nextFrame(page);
+          test(`${key} held by ${by} repeats until ${ending}; the picture's keys draw the same figure`,
+            { skip: cannot(hand, end) }, async () => {
+              await withPage({ touch: true }, async (page) => {
+                await showKeys(page);
+                await typeKeys(page, lead);
+                const box = await boxOf(page, `#keys button[data-key="${key}"]`);
+                const before = (await stats(page)).taken;
+                await hand.press(page, box);
+                await page.waitFor((n) => GaikakuPage.stats.taken >= n && GaikakuPage.stats.holding, before + 6);
+                await hand[end](page, box, key);
+                await page.waitFor(() => !GaikakuPage.stats.holding);
+                if (end === 'cancel') await hand.release?.(page);
                 await waitUntilWaiting(page);
-              }
-              assert.equal((await stats(page)).taken, taken, 'presses after the hold ended');
-              assert.equal(differingPixels(replayRgb(await savedKeys(page)), await canvasRgb(page)), 0,
-                'the saved keys draw another figure');
+                const taken = (await stats(page)).taken;
+                for (let trip = 0; trip < 5; trip++) {
+                  await nextFrame(page);
+                  await waitUntilWaiting(page);
+                }
+                assert.equal((await stats(page)).taken, taken, 'presses after the hold ended');
+                assert.equal(differingPixels(replayRgb(await savedKeys(page)), await canvasRgb(page)), 0,
+                  'the saved keys draw another figure');
+              });
             });
-          });
         }
       }
     }
 
     test('a hold ends with the program, which hides the key under the finger', async () => {
-      await withPage({ hasTouch: true }, async (page) => {
-        await typeKeys(page, ['Space', '9', '0', 'Enter']);
+      await withPage({ touch: true }, async (page) => {
+        await showKeys(page);
+        await typeKeys(page, [' ', '9', '0', 'Enter']);
         const before = (await stats(page)).taken;
-        await mouse.press(page, await page.locator('#keys button[data-key="up"]').boundingBox());
-        await page.waitForFunction((n) => GaikakuPage.stats.taken >= n, before + 6);
-        for (const key of ['Enter', '-', '1', 'Enter']) await page.keyboard.press(key);
-        await page.waitForFunction(() => document.body.dataset.state === 'ended');
-        await page.waitForFunction(() => !GaikakuPage.stats.holding);
+        await mouse.press(page, await boxOf(page, '#keys button[data-key="up"]'));
+        await page.waitFor((n) => GaikakuPage.stats.taken >= n, before + 6);
+        for (const key of ['Enter', '-', '1', 'Enter']) await page.press(key);
+        await page.waitFor(() => document.body.dataset.state === 'ended');
+        await page.waitFor(() => !GaikakuPage.stats.holding);
         await page.mouse.up();
         assert.equal(differingPixels(replayRgb(await savedKeys(page)), await canvasRgb(page)), 0,
           'the saved keys draw another figure');
       });
     });
 
-    test('a key held on the keyboard still repeats', async () => {
+    test('a key held on the keyboard still repeats', {
+      skip: !can.keyRepeat && `${engineName()}'s driver sends no second keydown for a key held down`,
+    }, async () => {
       await withPage({}, async (page) => {
-        await typeKeys(page, ['Space', '9', '0', 'Enter']);
+        await typeKeys(page, [' ', '9', '0', 'Enter']);
         const before = (await stats(page)).taken;
         // A second keydown of a key held down is the keyboard's repeat.
-        for (let i = 0; i < 4; i++) await page.keyboard.down('ArrowUp');
-        await page.keyboard.up('ArrowUp');
+        for (let i = 0; i < 4; i++) await page.keyDown('ArrowUp');
+        await page.keyUp('ArrowUp');
         await waitUntilWaiting(page);
         assert.equal((await stats(page)).taken, before + 4);
         assert.equal(differingPixels(replayRgb('space "90" enter up*4'), await canvasRgb(page)), 0);
@@ -187,11 +228,11 @@ describe('the page in one browser', () => {
     const figures = [];
     for (const touch of [true, false]) {
       const what = touch ? 'a touch screen: the keys on one line' : 'keyboard and mouse: the keys hidden';
-      test(what, async () => {
-        await withPage({ hasTouch: touch }, async (page) => {
-          for (const [width, height] of sizes) {
-            await page.setViewportSize({ width, height });
-            await page.waitForFunction(([w, h]) => innerWidth === w && innerHeight === h, [width, height]);
+      test(what, { skip: touch && !can.touch && `${engineName()}'s driver has no touch screen` }, async (t) => {
+        await withPage({ touch }, async (page) => {
+          for (const [width, height] of shownSizes(sizes, t)) {
+            await page.setViewport({ width, height });
+            await page.waitFor(([w, h]) => innerWidth === w && innerHeight === h, [width, height]);
             await nextFrame(page);
             await checkPanel(page, touch, `${width} x ${height}`);
             const { scale } = await stats(page);
@@ -214,10 +255,11 @@ describe('the page in one browser', () => {
         await checkPanel(page, false, 'at first');
         await page.click('#show-keys');
         await checkPanel(page, true, 'after ⌨');
-        assert.equal(await page.getAttribute('#show-keys', 'aria-pressed'), 'true');
+        assert.equal(await attributeOf(page, '#show-keys', 'aria-pressed'), 'true');
         await page.click('#show-keys');
         await checkPanel(page, false, 'after ⌨ again');
-        await page.dispatchEvent('#screen', 'pointerdown', { pointerType: 'touch', pointerId: 2, isPrimary: true });
+        await page.evaluate(() => document.getElementById('screen').dispatchEvent(new PointerEvent('pointerdown',
+          { pointerType: 'touch', pointerId: 2, isPrimary: true, bubbles: true, cancelable: true, composed: true })));
         await checkPanel(page, true, 'after a touch');
         // Neither reached the lesson.
         await waitUntilWaiting(page);
@@ -226,20 +268,29 @@ describe('the page in one browser', () => {
     });
 
     test('in full screen the picture takes the largest scale that fits', async () => {
-      await withPage({ viewport: { width: 1280, height: 800 } }, async (page) => {
+      await withPage({ width: 1280, height: 800 }, async (page) => {
         await page.click('#fullscreen');
-        await page.waitForFunction(() => document.fullscreenElement !== null);
+        await page.waitFor(() => document.fullscreenElement !== null);
         await nextFrame(page);
         const { scale, fit } = await stats(page);
         const room = await page.evaluate(() => Math.min(innerWidth / 640, innerHeight / 400));
-        assert.equal(fit, 'whole');
-        assert.equal(scale, Math.floor(room));
+        // The full screen is the browser's screen: 1280 x 800 in headless
+        // Chromium, a whole scale of 2; 1366 x 768 in headless Firefox, where
+        // the whole scale of 1 would leave too much empty and the picture
+        // fills the height on device pixels instead.
+        if (Math.floor(room) >= (2 / 3) * room) {
+          assert.equal(fit, 'whole', `full screen, room for ${room} x`);
+          assert.equal(scale, Math.floor(room));
+        } else {
+          assert.equal(fit, 'mapped', `full screen, room for ${room} x`);
+          assert.ok(room - scale < 1 / 400, `a scale of ${scale} in room for ${room}`);
+        }
         // The end of the program brings its message and はじめから back.
-        await typeKeys(page, ['Space', '-', '1']);
-        await page.keyboard.press('Enter');
-        await page.waitForFunction(() => document.body.dataset.state === 'ended');
+        await typeKeys(page, [' ', '-', '1']);
+        await page.press('Enter');
+        await page.waitFor(() => document.body.dataset.state === 'ended');
         await nextFrame(page);
-        assert.ok(await page.isVisible('#restart'), 'はじめから is hidden');
+        assert.ok(await isVisible(page, '#restart'), 'はじめから is hidden');
         await checkPanel(page, false, 'ended in full screen');
       });
     });
@@ -261,16 +312,17 @@ describe('the page in one browser', () => {
       return used;
     }
 
-    test('what is composed shows after the prompt\'s echo, in the size of its cells', async () => {
+    test('what is composed shows after the prompt\'s echo, in the size of its cells', {
+      skip: !can.compose && `${engineName()}'s driver cannot compose with an input method (Chromium's DevTools can)`,
+    }, async () => {
       await withPage({}, async (page) => {
-        await typeKeys(page, ['Space', '4']);
-        const cdp = await page.context().newCDPSession(page);
+        await typeKeys(page, [' ', '4']);
         for (const echo of ['4', '4１２']) {
           if (echo !== '4') {
-            await cdp.send('Input.insertText', { text: '１２' });
+            await page.typeText('１２');
             await waitUntilWaiting(page);
           }
-          await cdp.send('Input.imeSetComposition', { text: '５', selectionStart: 1, selectionEnd: 1 });
+          await page.compose('５');
           const place = await page.evaluate(() => {
             const field = document.getElementById('ime').getBoundingClientRect();
             const screen = document.getElementById('screen').getBoundingClientRect();
@@ -288,7 +340,7 @@ describe('the page in one browser', () => {
             `${echo}: field over cells ${place.column} to ${place.end}, the echo ends at ${last}`);
           assert.equal(place.font, Math.max(16, place.cell), `${echo}: the field's letters`);
           assert.equal(place.opacity, '1', `${echo}: the composition shows`);
-          await cdp.send('Input.imeSetComposition', { text: '', selectionStart: 0, selectionEnd: 0 });
+          await page.compose('');
         }
       });
     });
@@ -296,36 +348,12 @@ describe('the page in one browser', () => {
 });
 
 // ---- the picture at real device pixel ratios ----
-// Chromium started with a device scale factor of its own, as a screen that
-// has it; the window is resized, never emulated (DevTools' emulated factor
-// resamples what the page draws).
-async function launchAtRatio(ratio) {
-  return chromium.launch({
-    executablePath: kChromium, headless: true,
-    args: [`--force-device-scale-factor=${ratio}`, '--disable-gpu', '--disable-background-networking',
-      '--disable-component-update', '--no-first-run'],
-  });
-}
-
-// Resizes the window until the page's viewport is width x height CSS
-// pixels, or near it: at some ratios a window of whole device pixels has
-// no viewport of that size. Returns the viewport's size.
-async function resizeWindow(page, cdp, width, height) {
-  const { windowId } = await cdp.send('Browser.getWindowForTarget');
-  const viewport = () => page.evaluate(() => [innerWidth, innerHeight]);
-  await cdp.send('Browser.setWindowBounds', { windowId, bounds: { width, height } });
-  const [innerWidth, innerHeight] = await viewport();
-  await cdp.send('Browser.setWindowBounds', { windowId,
-    bounds: { width: 2 * width - innerWidth, height: 2 * height - innerHeight } });
-  await page.waitForFunction(([w, h]) => Math.abs(innerWidth - w) <= 4 && Math.abs(innerHeight - h) <= 4,
-    [width, height]);
-  await nextFrame(page);
-  return viewport();
-}
+// The browser started on a screen with a device scale factor of its own;
+// its window is resized, never emulated.
 
 // The window in device pixels, and where the screen is in them.
 async function shoot(page, ratio) {
-  const png = await page.screenshot({ scale: 'device' });
+  const png = await page.screenshot();
   const shot = decodePng(png);
   const place = await page.evaluate(() => {
     const r = document.getElementById('screen').getBoundingClientRect();
@@ -396,51 +424,73 @@ function checkRuns({ shot, box }, what) {
 
 describe('the picture at real device pixel ratios', () => {
   const script = 'space "72" enter up*37 enter "72" enter up*37 enter "135" enter down*9 enter';
-  const sizes = [[1366, 768], [1280, 800], [1180, 820], [820, 1180], [1920, 1080], [1536, 730], [1280, 680],
+  const allSizes = [[1366, 768], [1280, 800], [1180, 820], [820, 1180], [1920, 1080], [1536, 730], [1280, 680],
     [1097, 617], [1138, 600], [390, 844]];
+  // Chromium takes every size; the others, slower to resize and to shoot,
+  // half of them: landscape and portrait, the largest and the smallest.
+  const kFewerSizes = ['1366x768', '820x1180', '1920x1080', '1097x617', '390x844'];
+  const sizes = engineName() === 'chromium' ? allSizes
+    : allSizes.filter(([w, h]) => kFewerSizes.includes(`${w}x${h}`));
   const ratios = (process.env.GAIKAKU_RATIOS || '1,1.25,1.5,1.75,2,2.25,2.625,3').split(',').map(Number);
+  // Why the engine cannot run on a screen of this ratio, or false.
+  const cannotScale = (ratio) => {
+    if (can.deviceScaleFactor === 'integer' && !Number.isInteger(ratio)) {
+      return `${engineName()} scales by whole numbers only (GDK_SCALE)`;
+    }
+    // Firefox counts 60 of its units to the CSS pixel and a whole number
+    // of them to the device pixel.
+    if (engineName() === 'firefox' && !Number.isInteger(60 / ratio)) {
+      return `Firefox has device pixel ratios of 60 / n only, not ${ratio}`;
+    }
+    return false;
+  };
   for (const ratio of ratios) {
-    test(`device pixel ratio ${ratio}: every picture pixel at every window size`, async () => {
-      const browser = await launchAtRatio(ratio);
-      try {
-        const context = await browser.newContext({ viewport: null, acceptDownloads: true });
-        const page = await context.newPage();
-        const errors = [];
-        page.on('pageerror', (e) => errors.push(e.message));
-        await page.goto(pageUrl());
-        await waitUntilWaiting(page);
-        assert.equal(await page.evaluate(() => devicePixelRatio), ratio, 'the browser\'s device pixel ratio');
-        const cdp = await context.newCDPSession(page);
-        await typeKeys(page, keysOfScript(script));
-        const replay = replayRgb(script);
-        for (const [width, height] of sizes) {
-          const [innerWidth] = await resizeWindow(page, cdp, width, height);
-          const view = await shoot(page, ratio);
-          const what = `${width} x ${height} at ${ratio}`;
-          assert.ok(Math.abs(view.shot.width - innerWidth * ratio) < 1, `${what}: the screenshot is in device pixels`);
-          if (view.fit === 'shrunk') continue;  // smoothed: no pixel is its own
-          if (view.fit === 'mapped') {
-            assert.deepEqual(view.backing, [view.box.width, view.box.height], `${what}: a canvas pixel a device pixel`);
+    test(`device pixel ratio ${ratio}: every picture pixel at every window size`, { skip: cannotScale(ratio) },
+      async (t) => {
+        const engine = await driver.launch({ screenScale: ratio });
+        try {
+          const page = await engine.newPage();
+          await page.goto(pageUrl());
+          await waitUntilWaiting(page);
+          assert.equal(await page.evaluate(() => devicePixelRatio), ratio, 'the browser\'s device pixel ratio');
+          await typeKeys(page, keysOfScript(script));
+          const replay = replayRgb(script);
+          const resize = async (width, height) => {
+            const viewport = await page.setViewport({ width, height });
+            await nextFrame(page);
+            return viewport;
+          };
+          const windows = shownSizes(sizes, t);
+          for (const [width, height] of windows) {
+            const [innerWidth] = await resize(width, height);
+            const view = await shoot(page, ratio);
+            const what = `${width} x ${height} at ${ratio}`;
+            assert.ok(Math.abs(view.shot.width - innerWidth * ratio) < 1,
+              `${what}: the screenshot is in device pixels`);
+            if (view.fit === 'shrunk') continue;  // smoothed: no pixel is its own
+            if (view.fit === 'mapped') {
+              assert.deepEqual(view.backing, [view.box.width, view.box.height], `${what}: a canvas pixel a device pixel`);
+            }
+            checkFigure(view, replay, what);
           }
-          checkFigure(view, replay, what);
-        }
-        // The same sizes with a checkerboard in place of the figure.
-        await page.evaluate(() => {
-          const pixels = new Uint32Array(640 * 400);
-          for (let i = 0; i < pixels.length; i++) {
-            pixels[i] = ((i % 640) + Math.floor(i / 640)) % 2 ? 0xffffffff : 0xff000000;
+          // The same sizes with a checkerboard in place of the figure.
+          await page.evaluate(() => {
+            const pixels = new Uint32Array(640 * 400);
+            for (let i = 0; i < pixels.length; i++) {
+              pixels[i] = ((i % 640) + Math.floor(i / 640)) % 2 ? 0xffffffff : 0xff000000;
+            }
+            GaikakuPage.present(new Uint8Array(pixels.buffer), 0, 0, 0, 640, 400);
+          });
+          for (const [width, height] of windows) {
+            await resize(width, height);
+            const view = await shoot(page, ratio);
+            if (view.fit !== 'shrunk') checkRuns(view, `${width} x ${height} at ${ratio}`);
           }
-          GaikakuPage.present(new Uint8Array(pixels.buffer), 0, 0, 0, 640, 400);
-        });
-        for (const [width, height] of sizes) {
-          await resizeWindow(page, cdp, width, height);
-          const view = await shoot(page, ratio);
-          if (view.fit !== 'shrunk') checkRuns(view, `${width} x ${height} at ${ratio}`);
+          assert.deepEqual(await page.pageErrors(), [], 'errors on the page');
+          await page.close();
+        } finally {
+          await engine.close();
         }
-        assert.deepEqual(errors, [], 'errors on the page');
-      } finally {
-        await browser.close();
-      }
-    });
+      });
   }
 });

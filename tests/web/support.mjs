@@ -180,3 +180,36 @@ export function differingPixels(a, b) {
 export function keyScriptsIn(folder) {
   return readdirSync(folder).filter((f) => f.endsWith('.keys')).sort();
 }
+
+// The text of the element a selector names, as the page has it.
+export const textOf = (page, selector) => page.evaluate((s) => document.querySelector(s).textContent, selector);
+
+// An attribute of the element a selector names, or null.
+export const attributeOf = (page, selector, name) =>
+  page.evaluate(([s, n]) => document.querySelector(s).getAttribute(n), [selector, name]);
+
+// Whether the element a selector names takes room on the page and is not
+// hidden: what a student can see of it.
+export const isVisible = (page, selector) => page.evaluate((s) => {
+  const element = document.querySelector(s);
+  return Boolean(element) && element.getClientRects().length > 0 &&
+    getComputedStyle(element).visibility !== 'hidden';
+}, selector);
+
+// Moves the focus to the element a selector names, as a click on it would
+// without the click.
+export const focusOn = (page, selector) => page.evaluate((s) => document.querySelector(s).focus(), selector);
+
+// Runs attempt(), a test's whole work on a page of its own; if the engine's
+// browser is lost on the way (engine.recover, WebKitGTK's only), runs it
+// once more from its start in the new browser, said on stderr.
+export async function withRecovery(engine, attempt) {
+  try {
+    return await attempt();
+  } catch (error) {
+    if (!(await engine.recover?.(error))) throw error;
+    process.stderr.write(`# ${engine.name} lost its browser mid-test (${error.message}); ` +
+      'the test runs again from its start\n');
+    return attempt();
+  }
+}

@@ -7,17 +7,24 @@ import { readFileSync } from 'node:fs';
 import { launchBrowser } from '../browser.mjs';
 
 // What the driver can do: compose with an input method, give a page a
-// device pixel ratio (any, or whole numbers only), touch.
-export const capabilities = { compose: true, deviceScaleFactor: true, touch: true };
+// device pixel ratio (any, or whole numbers only), touch and cancel a
+// touch, send the repeats of a key held down; and the narrowest viewport
+// its window can have, where it has one.
+export const capabilities = {
+  compose: true, deviceScaleFactor: true, touch: true, touchCancel: true, keyRepeat: true,
+};
 
-export async function launch() {
-  const browser = await launchBrowser();
+// screenScale: the device scale factor of the screen the browser runs on,
+// a real one; its pages are windows of that screen, resized, never
+// emulated (DevTools' emulated factor resamples what the page draws).
+export async function launch({ screenScale = null } = {}) {
+  const browser = await launchBrowser(screenScale ? [`--force-device-scale-factor=${screenScale}`] : []);
   return {
     name: 'chromium',
     can: capabilities,
     async newPage({ width = 1400, height = 1000, deviceScaleFactor = 1, touch = false } = {}) {
-      const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor, hasTouch: touch,
-        isMobile: false, acceptDownloads: true });
+      const context = await browser.newContext({ viewport: screenScale ? null : { width, height },
+        ...(screenScale ? {} : { deviceScaleFactor }), hasTouch: touch, isMobile: false, acceptDownloads: true });
       const page = await context.newPage();
       const errors = [];
       page.on('pageerror', (e) => errors.push(e.message));
@@ -29,6 +36,7 @@ export async function launch() {
       return {
         pageErrors: async () => errors,
         goto: (url) => page.goto(url),
+        reload: () => page.reload(),
         evaluate: (fn, arg) => page.evaluate(fn, arg),
         waitFor: (fn, arg) => page.waitForFunction(fn, arg, { timeout: 0 }),
         press: (key) => page.keyboard.press(key === ' ' ? 'Space' : key),
@@ -50,16 +58,43 @@ export async function launch() {
         click: (selector) => page.click(selector),
         tap: (selector) => page.tap(selector),
         setFiles: (selector, path) => page.setInputFiles(selector, path),
+        // Returns the viewport's size: a window of whole device pixels may
+        // have no viewport of exactly that size, only one near it.
         async setViewport({ width: w, height: h }) {
-          await page.setViewportSize({ width: w, height: h });
+          if (!screenScale) {
+            await page.setViewportSize({ width: w, height: h });
+            return [w, h];
+          }
+          const cdp = await devtools();
+          const { windowId } = await cdp.send('Browser.getWindowForTarget');
+          const viewport = () => page.evaluate(() => [innerWidth, innerHeight]);
+          await cdp.send('Browser.setWindowBounds', { windowId, bounds: { width: w, height: h } });
+          const [innerWidth, innerHeight] = await viewport();
+          await cdp.send('Browser.setWindowBounds', { windowId,
+            bounds: { width: 2 * w - innerWidth, height: 2 * h - innerHeight } });
+          await page.waitForFunction(([vw, vh]) => Math.abs(innerWidth - vw) <= 4 && Math.abs(innerHeight - vh) <= 4,
+            [w, h], { timeout: 0 });
+          return viewport();
         },
+        mouse: {
+          move: (x, y) => page.mouse.move(x, y),
+          down: () => page.mouse.down(),
+          up: () => page.mouse.up(),
+        },
+        // One finger through DevTools: a touch begun here ends here.
+        touch: Object.fromEntries([['start', 'touchStart'], ['move', 'touchMove'], ['end', 'touchEnd'],
+          ['cancel', 'touchCancel']].map(([name, type]) => [name, async (x, y) => (await devtools())
+          .send('Input.dispatchTouchEvent', { type, touchPoints: x === undefined ? [] : [{ x, y, id: 1 }] })])),
+        keyDown: (key) => page.keyboard.down(key),
+        keyUp: (key) => page.keyboard.up(key),
         async download(action) {
           const download = page.waitForEvent('download');
           await action();
           const file = await download;
           return { name: file.suggestedFilename(), bytes: readFileSync(await file.path()) };
         },
-        screenshot: () => page.screenshot(),
+        // In device pixels.
+        screenshot: () => page.screenshot({ scale: 'device' }),
         close: () => context.close(),
       };
     },

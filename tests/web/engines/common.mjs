@@ -52,8 +52,10 @@ export const kWebDriverKeypad = {
   },
 };
 
-// "Control+S" as its modifiers and its key.
+// "Control+S" as its modifiers and its key; Space, as Playwright names it,
+// is the key of ' '.
 export function chord(name) {
   const parts = name.length > 1 ? name.split('+') : [name];
-  return { modifiers: parts.slice(0, -1), key: parts.at(-1) };
+  const key = parts.at(-1);
+  return { modifiers: parts.slice(0, -1), key: key === 'Space' ? ' ' : key };
 }

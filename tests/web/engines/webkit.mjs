@@ -22,23 +22,29 @@ const call = (fn) => `return (${fn}).apply(null, arguments);`;
 // for them; and the keys pressed, counted as they reach the page. Run again
 // after the page loads anew.
 const watchPage = call(() => {
-  if (window.gaikakuErrors) return;
+  if (window.gaikakuErrors) return window.gaikakuPageId;
   window.gaikakuErrors = [];
   window.gaikakuKeys = 0;
+  window.gaikakuPageId = `${performance.timeOrigin}-${Math.random()}`;
   window.addEventListener('error', (e) => window.gaikakuErrors.push(e.message));
   window.addEventListener('unhandledrejection', (e) => window.gaikakuErrors.push(String(e.reason)));
   window.addEventListener('keydown', () => {
     window.gaikakuKeys++;
   }, true);
+  return window.gaikakuPageId;
 });
 
 // Polls test(arg) in the page at each animation frame until it holds, then
-// answers how many keys have reached the page.
-const waitScript = (fn) => `const test = (${fn}); const arg = arguments[0];
+// answers how many keys have reached the page. WebKitWebDriver may answer
+// a key action before the page has the key: given the count of keys sent
+// to this page (arguments[1]), the wait also waits for them to arrive, so
+// that a state seen before the last key is not taken for the state after.
+const waitScript = (fn) => `const test = (${fn}); const arg = arguments[0]; const sent = arguments[1];
+  const arrived = () => !sent || window.gaikakuPageId !== sent.page || window.gaikakuKeys >= sent.keys;
   return new Promise((resolve, reject) => {
     const poll = () => {
       try {
-        if (test(arg)) resolve(window.gaikakuKeys ?? null);
+        if (arrived() && test(arg)) resolve(window.gaikakuKeys ?? null);
         else requestAnimationFrame(poll);
       } catch (e) {
         reject(e);
@@ -89,28 +95,37 @@ async function setViewportSize(session, { width, height }) {
 }
 
 // GTK scales a window by whole numbers only; WebKitWebDriver has no touch
-// input and no input method.
-export const capabilities = { compose: false, deviceScaleFactor: 'integer', touch: false };
+// input and no input method, and sends a key held down once; MiniBrowser's
+// tool bar keeps its window from being narrower.
+export const capabilities = {
+  compose: false, deviceScaleFactor: 'integer', touch: false, touchCancel: false, keyRepeat: false, narrowestViewport: 450,
+};
 
 // WebKitGTK now and then loses its web process between two pages under load
 // ("page crash or hang"), and WebKitWebDriver ends the session with it.
 const sessionLost = (error) => error.w3cError === 'invalid session id';
+// Now and then under load a session answers every script from some point
+// on with a result it "could not parse": its browser is of no more use.
+const scriptsLost = (error) => /Could not parse script result/.test(error.w3cMessage ?? '');
+const browserLost = (error) => sessionLost(error) || scriptsLost(error);
 
-export async function launch() {
-  let shared = await startSession(1);
+// screenScale: the whole device scale factor of the screen (GDK_SCALE) for
+// every page.
+export async function launch({ screenScale = 1 } = {}) {
+  let shared = await startSession(screenScale);
   // A new browser in place of one that lost its page between two tests:
   // said on stderr, never silently.
   const replaceShared = async (error) => {
-    process.stderr.write(`WebKit lost its page between two tests (${error.message}); a new browser takes over\n`);
+    process.stderr.write(`WebKit lost its browser (${error.message}); a new browser takes over\n`);
     await shared.close();
-    shared = await startSession(1);
+    shared = await startSession(screenScale);
     return shared;
   };
   return {
     name: 'webkit',
     can: capabilities,
-    async newPage({ width = 1400, height = 1000, deviceScaleFactor = 1 } = {}) {
-      const own = deviceScaleFactor === 1 ? null : await startSession(deviceScaleFactor);
+    async newPage({ width = 1400, height = 1000, deviceScaleFactor = screenScale } = {}) {
+      const own = deviceScaleFactor === screenScale ? null : await startSession(deviceScaleFactor);
       let session = own ?? shared;
       try {
         await setViewportSize(session, { width, height });
@@ -123,6 +138,14 @@ export async function launch() {
       // The keys that had reached the page at the end of the last wait, or
       // null where something may have pressed keys since.
       let known = null;
+      // The page loaded last, and the count of keys that page has once the
+      // keys sent to it have all arrived (null before any).
+      let pageId = null;
+      let sent = null;
+      const watch = async () => {
+        pageId = await ask(session, watchPage);
+        sent = null;
+      };
       // Presses keys together. When the driver fails the action, the count
       // of keys in the page says whether they arrived: sent again only if
       // none did, so that a key is never typed twice.
@@ -132,6 +155,7 @@ export async function launch() {
         const actions = [{ type: 'key', id: 'keyboard', actions: [
           ...values.map((value) => ({ type: 'keyDown', value })),
           ...[...values].reverse().map((value) => ({ type: 'keyUp', value }))] }];
+        sent = { page: pageId, keys: before + values.length };
         try {
           await session.performActions(actions);
         } catch (error) {
@@ -157,7 +181,12 @@ export async function launch() {
             await setViewportSize(session, { width, height });
             await session.navigate(url);
           }
-          await session.executeScript(watchPage);
+          await watch();
+        },
+        async reload() {
+          known = null;
+          await session.command('POST', '/refresh', {});
+          await watch();
         },
         evaluate: (fn, arg) => {
           known = null;
@@ -168,12 +197,12 @@ export async function launch() {
         async waitFor(fn, arg) {
           for (;;) {
             try {
-              known = await ask(session, waitScript(fn), [arg ?? null]);
+              known = await ask(session, waitScript(fn), [arg ?? null, sent]);
               return;
             } catch (error) {
               if (!unloaded(error)) throw error;
             }
-            await ask(session, watchPage);
+            await watch();
           }
         },
         press(name) {
@@ -198,23 +227,53 @@ export async function launch() {
             actions: [{ type: 'pointerMove', origin, x: 0, y: 0 }, { type: 'pointerDown', button: 0 },
               { type: 'pointerUp', button: 0 }] }]);
         },
-        setFiles: async (selector, path) => session.sendKeysToElement(await element(selector), path),
-        setViewport: (size) => setViewportSize(session, size),
+        // Several files go as their paths on lines of their own.
+        setFiles: async (selector, paths) => session.sendKeysToElement(await element(selector), [paths].flat().join('\n')),
+        async setViewport(size) {
+          await setViewportSize(session, size);
+          return [size.width, size.height];
+        },
+        // The mouse as one W3C pointer source, whose button stays down from
+        // one action to the next until it is let go.
+        mouse: {
+          move: (x, y) => session.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+            actions: [{ type: 'pointerMove', origin: 'viewport', x: Math.round(x), y: Math.round(y) }] }]),
+          down: () => session.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+            actions: [{ type: 'pointerDown', button: 0 }] }]),
+          up: () => session.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+            actions: [{ type: 'pointerUp', button: 0 }] }]),
+        },
+        touch: null,
+        keyDown: (key) => session.performActions([{ type: 'key', id: 'keyboard',
+          actions: [{ type: 'keyDown', value: kWebDriverKeys[key] ?? key }] }]),
+        keyUp: (key) => session.performActions([{ type: 'key', id: 'keyboard',
+          actions: [{ type: 'keyUp', value: kWebDriverKeys[key] ?? key }] }]),
         download: (action) => downloadThroughPage(self, action),
         screenshot: () => session.screenshot(),
         async close() {
           if (own) await own.close();
           else {
             try {
+              // The window is the next page's too: what this page kept for
+              // its tab (the run a reload brings back) goes with it.
+              await ask(session, 'try { sessionStorage.clear(); } catch (e) {}');
               await session.navigate('about:blank');
             } catch (error) {
-              if (!sessionLost(error)) throw error;
+              if (!browserLost(error)) throw error;
               await replaceShared(error);
             }
           }
         },
       };
       return self;
+    },
+    // A browser lost in the middle of a test: a new one takes over, and the
+    // caller runs the test again from its start (no key is typed twice
+    // into one page). Says whether it did.
+    async recover(error) {
+      if (!browserLost(error)) return false;
+      await replaceShared(error);
+      return true;
     },
     close: () => shared.close(),
   };
