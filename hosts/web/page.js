@@ -5,6 +5,10 @@
 'use strict';
 
 const GaikakuPage = (() => {
+  // The steps to the first frame, for a profile of the page's start:
+  // gaikaku-scripts, -set-up, -compiled, -loader, -instantiated, -started
+  // and -present (the program's first frame drawn into the canvas).
+  performance.mark('gaikaku-scripts');
   // The program as the page carries it, a zlib stream in base64 above the
   // scripts, decoded and inflated by the browser's own code and compiled as
   // it streams in, started before anything else so that the compiler's
@@ -36,6 +40,7 @@ const GaikakuPage = (() => {
     }
   }
   const program = compileProgram();
+  program.then(() => performance.mark('gaikaku-compiled'));
   program.catch((e) => damaged(String(e)));
 
   // The program's own constants, written into the page from its C++ at
@@ -202,11 +207,17 @@ const GaikakuPage = (() => {
 
   function present(heap, address, x, y, w, h) {
     const source = new Uint32Array(heap.buffer, address, kWidth * kHeight);
-    for (let row = y; row < y + h; row++) {
-      frame.set(source.subarray(row * kWidth + x, row * kWidth + x + w), row * kWidth + x);
+    if (w === kWidth) {
+      // Whole rows, as the first frame and a cleared screen are: one copy.
+      frame.set(source.subarray(y * kWidth, (y + h) * kWidth), y * kWidth);
+    } else {
+      for (let row = y; row < y + h; row++) {
+        frame.set(source.subarray(row * kWidth + x, row * kWidth + x + w), row * kWidth + x);
+      }
     }
     draw(x, y, w, h);
     stats.presents++;
+    if (stats.presents === 1) performance.mark('gaikaku-present');
     // The first frame counts from the first animation frame that shows it.
     if (stats.presents === 1) requestAnimationFrame(() => {
       stats.firstFrameMs = performance.now();
@@ -851,11 +862,16 @@ const GaikakuPage = (() => {
   }
 
   function started() {
+    performance.mark('gaikaku-started');
+    // The panel changes only where a message goes or an ended run's
+    // はじめから gives way to the keys; the first run changes neither, and
+    // its layout would only delay the first frame.
+    const changed = finished || message.textContent !== '';
     finished = false;
     showStateMessage('');
     stats.runs++;
     setState('running');
-    layout();
+    if (changed) layout();
   }
 
   function playing(on) {
@@ -1056,6 +1072,7 @@ const GaikakuPage = (() => {
   document.addEventListener('webkitfullscreenchange', layout);
   layout();
   canvas.focus({ preventScroll: true });
+  performance.mark('gaikaku-set-up');
 
   return {
     stats, nextInput, waitForInput, yieldSlice, present, setTextInput, beep, savePicture, ended, fault,
@@ -1068,8 +1085,12 @@ const GaikakuPage = (() => {
 var Module = {
   // The program is compiled from the page itself, never fetched.
   instantiateWasm: (imports, receive) => {
+    performance.mark('gaikaku-loader');
     GaikakuPage.program.then((compiled) => WebAssembly.instantiate(compiled, imports))
-      .then((instance) => receive(instance), (e) => GaikakuPage.damaged(String(e)));
+      .then((instance) => {
+        performance.mark('gaikaku-instantiated');
+        receive(instance);
+      }, (e) => GaikakuPage.damaged(String(e)));
     return {};
   },
   print: (text) => console.log(text),

@@ -2,6 +2,8 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
+
 #include "io/keys_file.h"
 #include "io/png_chunks.h"
 #include "io/refusal_texts.h"
@@ -197,13 +199,15 @@ screen::HostState WebHost::Service(screen::Wait wait, screen::InputSink& input) 
 }
 
 void WebHost::ShowStarted(const screen::Runtime& runtime) {
+  // The new run's screen starts black and sends only what it draws: the
+  // canvas must not keep what the run before left on it. The first run's
+  // picture is black from the start, and filling it again would only delay
+  // the first frame.
+  if (runtime_ != nullptr) std::fill(pixels_.begin(), pixels_.end(), CanvasPixel({0, 0, 0}));
+  dirty_ = screen::kScreenRect;
   runtime_ = &runtime;
   restart_ = false;
   mode_ = playback_ ? Mode::kPlaying : Mode::kLive;
-  // The new run's screen starts black and sends only what it draws: the
-  // canvas must not keep what the run before left on it.
-  pixels_ = BlackPicture();
-  dirty_ = screen::kScreenRect;
   told_keys_ = UINT64_MAX;
   PageStarted();
   // Until its keys are all typed the run is kept as the script that types
