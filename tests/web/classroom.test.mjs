@@ -12,8 +12,8 @@ import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  attributeOf, canvasRgb, differingPixels, engineDriver, engineName, isVisible, keysOfPicture, keysOfScript,
-  openPage, pngChunks, replayRgb, textOf, typeKeys, waitUntilWaiting, withRecovery,
+  attributeOf, engineDriver, engineName, isVisible, keysOfPicture, keysOfScript, pngChunks, textOf, typeKeys,
+  waitUntilWaiting, withPageOn, assertCanvasIs,
 } from './support.mjs';
 
 const examples = process.env.GAIKAKU_EXAMPLES;
@@ -31,27 +31,8 @@ after(async () => {
 
 // Opens the page (from disk, or from url), runs body on it and closes it; a
 // script error on the page fails the test.
-async function withPage(options, body, url = null) {
-  return withRecovery(engine, () => withPageOnce(options, body, url));
-}
+const withPage = (options, body, url = null) => withPageOn(engine, options, body, url);
 
-async function withPageOnce(options, body, url = null) {
-  const page = url ? await engine.newPage(options) : await openPage(engine, options);
-  try {
-    if (url) {
-      await page.goto(url);
-      await waitUntilWaiting(page);
-    }
-    await body(page);
-    assert.deepEqual(await page.pageErrors(), [], 'errors on the page');
-  } finally {
-    await page.close();
-  }
-}
-
-async function assertCanvasIs(page, script, what) {
-  assert.equal(differingPixels(await canvasRgb(page), replayRgb(script)), 0, `${what}: pixels differing from the replay`);
-}
 
 const state = (page) => page.evaluate(() => document.body.dataset.state);
 const stats = (page) => page.evaluate(() => ({ ...GaikakuPage.stats }));

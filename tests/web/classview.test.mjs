@@ -10,8 +10,8 @@ import { after, before, describe, test } from 'node:test';
 
 import { makeClass } from './class_files.mjs';
 import {
-  canvasRgb, decodePng, differingPixels, engineDriver, focusOn, kHeight, kWidth, openPage, replayRgb, textOf,
-  typeKeys, waitUntilWaiting, withRecovery,
+  canvasRgb, decodePng, differingPixels, engineDriver, focusOn, kHeight, kWidth, replayRgb, textOf, typeKeys,
+  waitUntilWaiting, withPageOn,
 } from './support.mjs';
 
 // The longest a task of the page may take while the cards are made.
@@ -168,19 +168,7 @@ after(async () => {
   await engine?.close();
 });
 
-async function withPage(body) {
-  return withRecovery(engine, () => withPageOnce(body));
-}
-
-async function withPageOnce(body) {
-  const page = await openPage(engine);
-  try {
-    await body(page);
-    assert.deepEqual(await page.pageErrors(), [], 'errors on the page');
-  } finally {
-    await page.close();
-  }
-}
+const withPage = (body) => withPageOn(engine, {}, body);
 
 describe('the class view', () => {
   test('forty pictures dropped at once leave the page responsive while their cards are made', async () => {

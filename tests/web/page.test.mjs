@@ -13,7 +13,7 @@ import { after, before, describe, test } from 'node:test';
 
 import {
   canvasRgb, decodePng, differingPixels, kHeight, kWidth, keyScriptsIn, keysOfPicture, keysOfScript, engineDriver,
-  engineName, openPage, replayRgb, typeKeys, waitUntilWaiting, withRecovery,
+  engineName, replayRgb, typeKeys, waitUntilWaiting, withPageOn, assertCanvasIs,
 } from './support.mjs';
 
 const examples = process.env.GAIKAKU_EXAMPLES;
@@ -30,23 +30,8 @@ after(async () => {
 
 // Opens the page, runs body on it and closes it; a script error on the page
 // fails the test.
-async function withPage(options, body) {
-  return withRecovery(engine, () => withPageOnce(options, body));
-}
+const withPage = (options, body) => withPageOn(engine, options, body);
 
-async function withPageOnce(options, body) {
-  const page = await openPage(engine, options);
-  try {
-    await body(page);
-    assert.deepEqual(await page.pageErrors(), [], 'errors on the page');
-  } finally {
-    await page.close();
-  }
-}
-
-async function assertCanvasIs(page, script, what) {
-  assert.equal(differingPixels(await canvasRgb(page), replayRgb(script)), 0, `${what}: pixels differing from the replay`);
-}
 
 // Saves through the button (or Ctrl+S) and returns the downloaded file.
 async function savePicture(page, how) {

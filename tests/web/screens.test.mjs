@@ -8,7 +8,7 @@ import { after, before, describe, test } from 'node:test';
 
 import {
   attributeOf, canvasRgb, decodePng, differingPixels, engineDriver, engineName, isVisible, kHeight, kWidth,
-  keysOfPicture, keysOfScript, openPage, pageUrl, replayRgb, typeKeys, waitUntilWaiting, withRecovery,
+  keysOfPicture, keysOfScript, pageUrl, replayRgb, typeKeys, waitUntilWaiting, withPageOn,
 } from './support.mjs';
 
 const driver = await engineDriver();
@@ -57,19 +57,7 @@ describe('the page in one browser', () => {
     await engine?.close();
   });
 
-  async function withPage(options, body) {
-    return withRecovery(engine, () => withPageOnce(options, body));
-  }
-
-  async function withPageOnce(options, body) {
-    const page = await openPage(engine, options);
-    try {
-      await body(page);
-      assert.deepEqual(await page.pageErrors(), [], 'errors on the page');
-    } finally {
-      await page.close();
-    }
-  }
+  const withPage = (options, body) => withPageOn(engine, options, body);
 
   describe('holding a touch key', () => {
     // How a key is held and how the hold ends: each ending must stop the

@@ -1,6 +1,7 @@
 // What the browser tests share: the page opened in one of the engines
 // (engines/), keys typed into it, the canvas and the downloaded picture read
 // back, and the native replay's picture of the same keys to hold them to.
+import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -212,4 +213,28 @@ export async function withRecovery(engine, attempt) {
       'the test runs again from its start\n');
     return attempt();
   }
+}
+
+// Opens the page on engine (from disk, or from url), runs body on it and
+// closes it, once more on a new browser if the engine lost its own; a script
+// error on the page fails the test.
+export async function withPageOn(engine, options, body, url = null) {
+  return withRecovery(engine, async () => {
+    const page = url ? await engine.newPage(options) : await openPage(engine, options);
+    try {
+      if (url) {
+        await page.goto(url);
+        await waitUntilWaiting(page);
+      }
+      await body(page);
+      assert.deepEqual(await page.pageErrors(), [], 'errors on the page');
+    } finally {
+      await page.close();
+    }
+  });
+}
+
+// The canvas shows what the replay of script draws, to the pixel.
+export async function assertCanvasIs(page, script, what) {
+  assert.equal(differingPixels(await canvasRgb(page), replayRgb(script)), 0, `${what}: pixels differing from the replay`);
 }
