@@ -46,7 +46,7 @@ std::string ShortReason(const std::string& why) {
 // untouched. The log gets the whole story; the returned note, for the
 // window's title, tells the student in a few words where the picture went or
 // why there is none.
-std::string SavePictureOfScreen(const screen::Bitmap& picture, const screen::KeyLog& typed) {
+std::string SavePictureOfScreen(const picture::Bitmap& picture, const screen::KeyLog& typed) {
   std::string why;
   const std::optional<app::SavedPicture> saved = app::SavePicture(picture, typed, &why);
   if (!saved) {
@@ -151,7 +151,7 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   window::SdlHost& window = *host;
-  host->SetPictureHandler([&window](const screen::Bitmap& picture, const screen::KeyLog& typed) {
+  host->SetPictureHandler([&window](const picture::Bitmap& picture, const screen::KeyLog& typed) {
     window.ShowNotice(SavePictureOfScreen(picture, typed));
   });
   if (played) {

@@ -207,7 +207,7 @@ std::optional<std::string> SavePngIn(const std::string& folder, const std::tm& w
   return std::nullopt;
 }
 
-std::optional<std::string> SavePictureIn(const std::string& folder, const std::tm& when, const screen::Bitmap& picture,
+std::optional<std::string> SavePictureIn(const std::string& folder, const std::tm& when, const picture::Bitmap& picture,
                                          std::string* error) {
   const std::optional<std::string> png = io::EncodePng(picture, std::nullopt, error);
   if (!png) return std::nullopt;
@@ -237,7 +237,7 @@ std::optional<SavedPicture> SavePngInPicturesOrHome(const std::string& pictures,
   return std::nullopt;
 }
 
-std::optional<SavedPicture> SavePicture(const screen::Bitmap& picture, const screen::KeyLog& typed,
+std::optional<SavedPicture> SavePicture(const picture::Bitmap& picture, const screen::KeyLog& typed,
                                         std::string* error) {
   const std::string home = HomeFolder();
   if (home.empty()) {

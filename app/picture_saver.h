@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/bitmap.h"
+#include "picture/bitmap.h"
 #include "screen/key_log.h"
 
 namespace app {
@@ -32,7 +32,7 @@ std::optional<std::string> SavePngIn(const std::string& folder, const std::tm& w
                                      std::string* error);
 
 // SavePngIn for the picture as a PNG without keys.
-std::optional<std::string> SavePictureIn(const std::string& folder, const std::tm& when, const screen::Bitmap& picture,
+std::optional<std::string> SavePictureIn(const std::string& folder, const std::tm& when, const picture::Bitmap& picture,
                                          std::string* error);
 
 // A picture F12 saved: where, why it carries no keys when it does not, and
@@ -55,6 +55,7 @@ std::optional<SavedPicture> SavePngInPicturesOrHome(const std::string& pictures,
 // (gaikaku-replay draws it again from the file), in the pictures folder of
 // this process's environment (or its home folder, when the pictures folder
 // cannot be written), named after the local time now.
-std::optional<SavedPicture> SavePicture(const screen::Bitmap& picture, const screen::KeyLog& typed, std::string* error);
+std::optional<SavedPicture> SavePicture(const picture::Bitmap& picture, const screen::KeyLog& typed,
+                                        std::string* error);
 
 }  // namespace app

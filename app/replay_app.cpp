@@ -1,15 +1,20 @@
 #include "app/replay_app.h"
 
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/class_summary.h"
+#include "class_table/class_summary.h"
 #include "hosts/headless/headless_host.h"
 #include "io/byte_input.h"
 #include "io/key_script.h"
@@ -37,7 +42,8 @@ constexpr const char* kUsage =
     "  --text FILE   write the final text layer as 25 lines of UTF-8\n"
     "  --list-keys   print the keys of SCRIPT one a line, as the trace names them\n"
     "  --summary     run the lesson on the keys of each FILE (pictures or scripts)\n"
-    "                and print one CSV row a file: sides, closed, angles, sum, turns\n"
+    "                and print one CSV row a file: sides, closed, angles, sum, turns;\n"
+    "                every argument after it is a FILE, whatever it starts with\n"
     "  --help, --version\n"
     "Script: keys separated by white space, # starts a comment;\n"
     "  enter up down left right esc space bs tab, \"text\" types its characters,\n"
@@ -54,9 +60,11 @@ struct Options {
   bool list_keys = false;
   bool summary = false;
   std::vector<std::string> files;  // of --summary
-  std::string png;
-  std::string text;
+  std::optional<std::string> png;
+  std::optional<std::string> text;
   std::string script;
+
+  bool WritesFiles() const { return png || text; }
 };
 
 // The one line a bad command line gets, and where the usage is.
@@ -71,6 +79,12 @@ std::optional<Options> ParseArguments(int argc, char** argv, int* status) {
   bool have_script = false, options_end = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    // Past --summary every argument is a file of the class, whatever a
+    // pupil named it: "-3組.png", "--help" and "--" are names like any other.
+    if (o.summary) {
+      o.files.push_back(arg);
+      continue;
+    }
     const bool is_option = !options_end && arg.size() > 1 && arg[0] == '-';
     if (is_option && arg == "--help") {
       std::fputs(kUsage, stdout);
@@ -95,12 +109,17 @@ std::optional<Options> ParseArguments(int argc, char** argv, int* status) {
         *status = BadArguments(arg + " needs a file name");
         return std::nullopt;
       }
-      (arg == "--png" ? o.png : o.text) = argv[++i];
+      // An empty name names no file: taken as none, it would leave out the
+      // output without a word.
+      const std::string name = argv[++i];
+      if (name.empty()) {
+        *status = BadArguments(arg + " needs a file name, not an empty one");
+        return std::nullopt;
+      }
+      (arg == "--png" ? o.png : o.text) = name;
     } else if (is_option) {
       *status = BadArguments("unknown option '" + io::Printable(arg, io::kShownCharacters) + "'");
       return std::nullopt;
-    } else if (o.summary) {
-      o.files.push_back(arg);
     } else if (have_script) {
       *status = BadArguments("unexpected argument '" + io::Printable(arg, io::kShownCharacters) + "': one script only");
       return std::nullopt;
@@ -116,7 +135,7 @@ std::optional<Options> ParseArguments(int argc, char** argv, int* status) {
       *status = BadArguments("--summary needs at least one file");
       return std::nullopt;
     }
-    if (o.list_keys || o.trace || !o.png.empty() || !o.text.empty()) {
+    if (o.list_keys || o.trace || o.WritesFiles()) {
       *status = BadArguments("--summary goes with no other option");
       return std::nullopt;
     }
@@ -126,7 +145,7 @@ std::optional<Options> ParseArguments(int argc, char** argv, int* status) {
     *status = BadArguments("no script given");
     return std::nullopt;
   }
-  if (o.list_keys && (o.trace || !o.png.empty() || !o.text.empty())) {
+  if (o.list_keys && (o.trace || o.WritesFiles())) {
     *status = BadArguments("--list-keys goes with no other option");
     return std::nullopt;
   }
@@ -208,7 +227,7 @@ bool WriteOutput(const std::string& path, std::string_view bytes) {
 
 // The final screen as a PNG carrying the keys that drew it.
 bool WritePicture(const std::string& path, const screen::Runtime& runtime) {
-  screen::Bitmap picture(screen::kScreenWidth, screen::kScreenHeight);
+  picture::Bitmap picture(picture::kScreenWidth, picture::kScreenHeight);
   runtime.Compose(picture);
   std::string left_out, why;
   const std::optional<std::string> png = io::EncodePngWithKeys(picture, runtime.typed(), &left_out, &why);
@@ -223,46 +242,67 @@ bool WritePicture(const std::string& path, const screen::Runtime& runtime) {
   return WriteOutput(path, *png);
 }
 
-bool WriteText(const std::string& path, const screen::TextLayer& text) {
+bool WriteText(const std::string& path, const picture::TextLayer& text) {
   std::string rows;
-  for (int row = 0; row < screen::kTextRows; ++row) {
+  for (int row = 0; row < picture::kTextRows; ++row) {
     rows += text.RowUtf8(row);
     rows += '\n';
   }
   return WriteOutput(path, rows);
 }
 
+// The row of one file of the class table: its figure, or why it has none.
+class_table::SummaryRow RowOfFile(const std::string& file) {
+  class_table::SummaryRow row;
+  row.file = file;
+  // Each file is read and checked whole before the lesson runs on it, so
+  // that a file is either a row of figures or a row of its refusal.
+  io::KeysFile found = file == kStandardInput ? io::ReadKeys(std::make_unique<io::DescriptorInput>(STDIN_FILENO),
+                                                             io::ScriptReading::kWhole)
+                                              : io::ReadKeysFile(file, io::ScriptReading::kWhole);
+  row.refusal = found.fault ? found.fault->JapaneseLine() : class_table::RefusalOfKeys(found.keys->KeyCount());
+  if (row.refusal.empty()) row.figure = class_table::FigureOfKeys(*found.keys);
+  return row;
+}
+
+// Writes a piece of the table to standard output, straight, so that what is
+// written is out even if the program is stopped later.
+bool WriteTablePiece(std::string_view piece) {
+  if (io::WriteAll(STDOUT_FILENO, piece)) return true;
+  std::fprintf(stderr, "gaikaku-replay: cannot write the table: %s\n", std::strerror(errno));
+  return false;
+}
+
+// The size from which the allocator gives a block memory of its own, which
+// goes back to the system when the block is freed: glibc's first threshold.
+constexpr int kOwnMemoryBlockBytes = 128 * 1024;
+
+// Holds the memory of the class table to what one file needs. glibc raises
+// its threshold to the size of every such block freed, so that after the
+// first file the large buffers of the next (a picture read whole, its keys,
+// its angles) would come from the shared heap, which keeps their pages and
+// grows with the run: a thousand files would take well over what one takes.
+// A fixed threshold gives each file's large buffers back when it is done.
+void GiveLargeBlocksBack() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, kOwnMemoryBlockBytes);
+#endif
+}
+
 // --summary: the lesson run on the keys of every file, and the table of
-// their figures on standard output.
+// their figures on standard output. The header comes first and then each
+// row as soon as its file is done, so that a class of any size needs the
+// memory of one file, and the rows made are kept whatever stops the run.
 int Summary(const std::vector<std::string>& files) {
-  std::vector<SummaryRow> rows;
+  GiveLargeBlocksBack();
+  if (!WriteTablePiece(class_table::SummaryHeader())) return 1;
   bool refused = false;
   for (const std::string& file : files) {
-    SummaryRow row;
-    row.file = file;
-    // Each file is read and checked whole before the lesson runs on it, so
-    // that a file is either a row of figures or a row of its refusal.
-    io::KeysFile found = file == kStandardInput ? io::ReadKeys(std::make_unique<io::DescriptorInput>(STDIN_FILENO),
-                                                               io::ScriptReading::kWhole)
-                                                : io::ReadKeysFile(file, io::ScriptReading::kWhole);
-    row.refusal = found.fault ? found.fault->JapaneseLine() : RefusalOfKeys(found.keys->KeyCount());
-    if (row.refusal.empty()) {
-      row.figure = FigureOfKeys(*found.keys);
-    } else {
-      refused = true;
-    }
-    rows.push_back(std::move(row));
-  }
-  const std::string table = SummaryCsv(rows);
-  std::string_view left = table;
-  while (!left.empty()) {
-    const ssize_t n = write(STDOUT_FILENO, left.data(), left.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      std::fprintf(stderr, "gaikaku-replay: cannot write the table: %s\n", std::strerror(errno));
-      return 1;
-    }
-    left.remove_prefix(std::size_t(n));
+    const class_table::SummaryRow row = RowOfFile(file);
+    refused = refused || !row.refusal.empty();
+    // A table that cannot be written loses every later row too: the files
+    // are not read for nothing.
+    if (!WriteTablePiece(class_table::SummaryCsvRow(row))) return 1;
   }
   return refused ? 1 : 0;
 }
@@ -302,8 +342,8 @@ int ReplayMain(int argc, char** argv) {
     return 1;
   }
   status = host.stopped() ? 3 : 0;
-  if (!options->png.empty() && !WritePicture(options->png, runtime)) status = 1;
-  if (!options->text.empty() && !WriteText(options->text, runtime.text())) status = 1;
+  if (options->png && !WritePicture(*options->png, runtime)) status = 1;
+  if (options->text && !WriteText(*options->text, runtime.text())) status = 1;
   return status;
 }
 

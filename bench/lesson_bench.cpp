@@ -26,9 +26,9 @@
 #include "io/trace_writer.h"
 #include "lesson/lesson.h"
 #include "lesson/numbers.h"
-#include "screen/bitmap.h"
-#include "screen/color.h"
-#include "screen/geometry.h"
+#include "picture/bitmap.h"
+#include "picture/color.h"
+#include "picture/geometry.h"
 #include "screen/runtime.h"
 
 namespace {
@@ -38,9 +38,9 @@ namespace {
 constexpr std::array<uint32_t, 256> kArgbPalette = [] {
   std::array<uint32_t, 256> argb{};
   argb.fill(0xFF000000u);
-  for (std::size_t i = 0; i < screen::kPalette.size(); ++i) {
-    argb[i] = 0xFF000000u | uint32_t(screen::kPalette[i].r) << 16 | uint32_t(screen::kPalette[i].g) << 8 |
-              uint32_t(screen::kPalette[i].b);
+  for (std::size_t i = 0; i < picture::kPalette.size(); ++i) {
+    argb[i] = 0xFF000000u | uint32_t(picture::kPalette[i].r) << 16 | uint32_t(picture::kPalette[i].g) << 8 |
+              uint32_t(picture::kPalette[i].b);
   }
   return argb;
 }();
@@ -48,7 +48,7 @@ constexpr std::array<uint32_t, 256> kArgbPalette = [] {
 // Writes the pixels of rect (which lies on the frame) as ARGB into out, laid
 // out row by row like the frame: what a window's upload of a frame costs at
 // the least, without SDL.
-void ExpandArgb(const screen::Bitmap& frame, screen::Rect rect, uint32_t* out) {
+void ExpandArgb(const picture::Bitmap& frame, picture::Rect rect, uint32_t* out) {
   const uint8_t* indices = frame.indices().data();
   for (int y = rect.y; y < rect.bottom(); ++y) {
     const std::size_t row = std::size_t(y) * std::size_t(frame.width());
@@ -233,7 +233,7 @@ class ScreenAtQuitPrompt {
 
 void BM_ComposeFrame(benchmark::State& state) {
   const ScreenAtQuitPrompt screen_at_prompt;
-  screen::Bitmap picture(screen::kScreenWidth, screen::kScreenHeight);
+  picture::Bitmap picture(picture::kScreenWidth, picture::kScreenHeight);
   for (auto _ : state) {
     screen_at_prompt.runtime().Compose(picture);
     benchmark::DoNotOptimize(picture.indices().data());
@@ -245,12 +245,12 @@ BENCHMARK(BM_ComposeFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->Displ
 
 void BM_ExpandFrameToArgb(benchmark::State& state) {
   const ScreenAtQuitPrompt screen_at_prompt;
-  screen::Bitmap picture(screen::kScreenWidth, screen::kScreenHeight);
+  picture::Bitmap picture(picture::kScreenWidth, picture::kScreenHeight);
   screen_at_prompt.runtime().Compose(picture);
   std::vector<uint32_t> pixels(picture.indices().size());
   for (auto _ : state) {
     // A whole frame's expansion.
-    ExpandArgb(picture, screen::kScreenRect, pixels.data());
+    ExpandArgb(picture, picture::kScreenRect, pixels.data());
     benchmark::DoNotOptimize(pixels.data());
     benchmark::ClobberMemory();
   }
@@ -260,11 +260,11 @@ BENCHMARK(BM_ExpandFrameToArgb)->Unit(benchmark::kMicrosecond)->Repetitions(5)->
 
 void BM_ComposeAndExpandFrame(benchmark::State& state) {
   const ScreenAtQuitPrompt screen_at_prompt;
-  screen::Bitmap picture(screen::kScreenWidth, screen::kScreenHeight);
+  picture::Bitmap picture(picture::kScreenWidth, picture::kScreenHeight);
   std::vector<uint32_t> pixels(picture.indices().size());
   for (auto _ : state) {
     screen_at_prompt.runtime().Compose(picture);
-    ExpandArgb(picture, screen::kScreenRect, pixels.data());
+    ExpandArgb(picture, picture::kScreenRect, pixels.data());
     benchmark::DoNotOptimize(pixels.data());
     benchmark::ClobberMemory();
   }

@@ -58,7 +58,7 @@ std::string PictureOf(const std::string& text) {
   screen::Runtime runtime(host);
   lesson::Lesson lesson(runtime);
   runtime.Run([&] { lesson.RunLesson(); });
-  screen::Bitmap picture(screen::kScreenWidth, screen::kScreenHeight);
+  picture::Bitmap picture(picture::kScreenWidth, picture::kScreenHeight);
   runtime.Compose(picture);
   std::string left_out, why;
   const std::optional<std::string> png = io::EncodePngWithKeys(picture, runtime.typed(), &left_out, &why);

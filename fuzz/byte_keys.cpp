@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "screen/cp932.h"
+#include "picture/cp932.h"
 #include "screen/keys.h"
 
 namespace fuzz {
@@ -45,9 +45,9 @@ std::optional<std::string> ScriptToken(Key key) {
   // one whole character that reads back to itself.
   const uint16_t code = key.code();
   if (code < 0x20 || code == 0x7F) return std::nullopt;
-  const std::optional<char32_t> cp = screen::Cp932ToUnicode(code);
+  const std::optional<char32_t> cp = picture::Cp932ToUnicode(code);
   if (!cp) return std::nullopt;
-  const std::optional<uint16_t> back = screen::UnicodeToCp932(*cp);
+  const std::optional<uint16_t> back = picture::UnicodeToCp932(*cp);
   if (!back || *back != code) return std::nullopt;
   return name;
 }
@@ -111,9 +111,9 @@ void ByteKeyStream::DecodeOperation(bool inside_repeat) {
     pending_.push_back(Key::Byte(op));
   } else {
     uint8_t trail = 0;
-    if (screen::IsLeadByte(op) && Take(trail)) {
+    if (picture::IsLeadByte(op) && Take(trail)) {
       pending_.push_back(Key::Pair(op, trail));
-    } else if (!screen::IsLeadByte(op)) {
+    } else if (!picture::IsLeadByte(op)) {
       pending_.push_back(Key::Byte(op));
     }
   }

@@ -7,22 +7,22 @@
 #include "fuzz/byte_keys.h"
 #include "hosts/headless/headless_host.h"
 #include "lesson/lesson.h"
-#include "screen/bitmap.h"
+#include "picture/bitmap.h"
 #include "screen/tracer.h"
 
 namespace fuzz {
 
 std::string BrokenInvariant(const screen::Runtime& runtime, const lesson::Lesson& lesson) {
-  using Kind = screen::TextLayer::CellKind;
-  const screen::TextLayer& text = runtime.text();
+  using Kind = picture::TextLayer::CellKind;
+  const picture::TextLayer& text = runtime.text();
   char message[160];
-  for (int row = 0; row < screen::kTextRows; ++row) {
-    for (int column = 0; column < screen::kTextColumns; ++column) {
+  for (int row = 0; row < picture::kTextRows; ++row) {
+    for (int column = 0; column < picture::kTextColumns; ++column) {
       const Kind kind = text.At(column, row).kind;
       // A half that has lost its partner must be marked broken, or it would
       // show as part of a character that is not there.
       const bool lead_ok =
-          kind != Kind::kLead || (column + 1 < screen::kTextColumns && text.At(column + 1, row).kind == Kind::kTrail);
+          kind != Kind::kLead || (column + 1 < picture::kTextColumns && text.At(column + 1, row).kind == Kind::kTrail);
       const bool trail_ok = kind != Kind::kTrail || (column > 0 && text.At(column - 1, row).kind == Kind::kLead);
       if (!lead_ok || !trail_ok) {
         std::snprintf(message, sizeof message, "text cell %d,%d is half of a character without its other half", column,
@@ -57,7 +57,7 @@ class CheckingTracer : public screen::Tracer {
   void Line(std::string_view line) override {
     if (!broken_.empty()) return;
     for (std::size_t pos = 0; pos < line.size();) {
-      if (!screen::DecodeUtf8(line, pos)) {
+      if (!picture::DecodeUtf8(line, pos)) {
         broken_ = "a trace line is not UTF-8: " + std::string(line.substr(0, 120));
         return;
       }
@@ -72,12 +72,12 @@ class CheckingTracer : public screen::Tracer {
 // What the window and --png show and what --text writes, from whatever state
 // the run left: composing must be safe, and the text rows UTF-8.
 std::string BrokenOutput(const screen::Runtime& runtime) {
-  screen::Bitmap picture(screen::kScreenWidth, screen::kScreenHeight);
+  picture::Bitmap picture(picture::kScreenWidth, picture::kScreenHeight);
   runtime.Compose(picture);
-  for (int row = 0; row < screen::kTextRows; ++row) {
+  for (int row = 0; row < picture::kTextRows; ++row) {
     const std::string text = runtime.text().RowUtf8(row);
     for (std::size_t pos = 0; pos < text.size();) {
-      if (!screen::DecodeUtf8(text, pos)) return "text row " + std::to_string(row) + " is not UTF-8";
+      if (!picture::DecodeUtf8(text, pos)) return "text row " + std::to_string(row) + " is not UTF-8";
     }
   }
   return "";

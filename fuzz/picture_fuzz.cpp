@@ -16,9 +16,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/class_summary.h"
+#include "class_table/class_summary.h"
 #include "io/keys_file.h"
-#include "screen/cp932.h"
+#include "picture/cp932.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ bool IsOneJapaneseLine(std::string_view text) {
   if (text.empty() || text.find_first_of("\r\n") != std::string_view::npos) return false;
   bool japanese = false;
   for (std::size_t pos = 0; pos < text.size();) {
-    const std::optional<char32_t> c = screen::DecodeUtf8(text, pos);
+    const std::optional<char32_t> c = picture::DecodeUtf8(text, pos);
     if (!c || *c < 0x20) return false;
     if (*c >= 0x3000) japanese = true;
   }
@@ -110,13 +110,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (!found.keys) Fail("neither keys nor a fault", "");
   // The table's own rules come on top of the reading, in Japanese too.
-  const std::string refusal = app::RefusalOfKeys(found.keys->KeyCount());
+  const std::string refusal = class_table::RefusalOfKeys(found.keys->KeyCount());
   if (!refusal.empty()) {
     if (!IsOneJapaneseLine(refusal)) Fail("a refused file has no one line of Japanese", refusal);
     return 0;
   }
   FirstKeys keys(*found.keys, kMostKeysRun);
-  const app::Figure figure = app::FigureOfKeys(keys);
+  const class_table::Figure figure = class_table::FigureOfKeys(keys);
   if (figure.sides != int(figure.angles.size()) || figure.sides < 0) Fail("a figure's sides and angles differ", "");
   return 0;
 }

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "io/printable.h"
-#include "screen/cp932.h"
+#include "picture/cp932.h"
 #include "screen/keys.h"
 
 namespace io {
@@ -209,13 +209,11 @@ bool TextRuns::ReadText(KeyScript::Run* run, int line, int column) {
     const std::size_t available = std::min(Fill(kMaxUtf8Bytes), kMaxUtf8Bytes);
     const std::string_view rest(buffer_.data() + begin_, available);
     std::size_t length = 0;
-    const std::optional<char32_t> cp = screen::DecodeUtf8(rest, length);
+    const std::optional<char32_t> cp = picture::DecodeUtf8(rest, length);
     if (!cp) return Fail(line_, char_column, Quoted(Printable(rest.substr(0, 1))) + " is not UTF-8");
-    const std::optional<uint16_t> code = screen::UnicodeToCp932(*cp);
-    if (!code || *code < 0x20 || *code == 0x7F) {
-      return Fail(line_, char_column, Quoted(Printable(rest.substr(0, length))) + " cannot be typed here");
-    }
-    run->keys.push_back(Key::FromCode(*code));
+    const std::optional<Key> key = screen::TypedKey(*cp);
+    if (!key) return Fail(line_, char_column, Quoted(Printable(rest.substr(0, length))) + " cannot be typed here");
+    run->keys.push_back(*key);
     for (std::size_t i = 0; i < length; ++i) Advance();
   }
 }

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "io/png_chunks.h"
@@ -82,6 +83,7 @@ Cause CauseOfPicture(PictureFault fault) {
 
 bool IsReadCause(Cause cause) {
   return cause == Cause::kMissing || cause == Cause::kNotPermitted || cause == Cause::kFolder ||
+         cause == Cause::kDevice || cause == Cause::kSocket || cause == Cause::kPipeWithoutWriter ||
          cause == Cause::kUnreadable;
 }
 
@@ -113,6 +115,44 @@ KeysFile KeysOfPicture(std::string_view png) {
   return ParseWhole(*text, KeysOrigin::kPicture);
 }
 
+// The English reasons of what is not read, beside the Japanese lines of
+// io/refusal_texts.h.
+constexpr const char* kDeviceReason = "it is a device, not a file";
+constexpr const char* kSocketReason = "it is a socket, not a file";
+constexpr const char* kPipeWithoutWriterReason = "it is a pipe that no program writes to";
+
+// Why a file of this type is not read at all, if it is not: a folder, a
+// device or a socket. Nothing for a regular file or a named pipe.
+std::optional<KeysFile> RefusedKind(mode_t mode) {
+  // A folder opens like a file and fails at its first read; told here, it is
+  // told for what it is, in the words that read would give.
+  if (S_ISDIR(mode)) return Failed(Cause::kFolder, std::strerror(EISDIR), KeysOrigin::kScript);
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return Failed(Cause::kDevice, kDeviceReason, KeysOrigin::kScript);
+  if (S_ISSOCK(mode)) return Failed(Cause::kSocket, kSocketReason, KeysOrigin::kScript);
+  return std::nullopt;
+}
+
+// The first bytes of a named pipe opened without waiting, into *head: what a
+// writer has written so far, or nothing yet when it has written nothing. A
+// pipe that no program holds open for writing reads as its end at once, and
+// is refused: there is nothing it could ever give.
+std::optional<KeysFile> FirstBytesOfPipe(int fd, std::string* head) {
+  char block[kSignatureBytes];
+  for (;;) {
+    const ssize_t n = read(fd, block, sizeof block);
+    if (n > 0) {
+      head->assign(block, std::size_t(n));
+      return std::nullopt;
+    }
+    if (n == 0) return Failed(Cause::kPipeWithoutWriter, kPipeWithoutWriterReason, KeysOrigin::kScript);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return std::nullopt;  // a writer, with nothing written yet
+    if (errno != EINTR) {
+      const int error = errno;
+      return Failed(Cause::kUnreadable, std::strerror(error), KeysOrigin::kScript);
+    }
+  }
+}
+
 }  // namespace
 
 std::string KeysFault::Line(std::string_view name) const {
@@ -130,6 +170,12 @@ std::string KeysFault::JapaneseLine() const {
       return kRefusalNotPermitted;
     case Cause::kFolder:
       return kRefusalFolder;
+    case Cause::kDevice:
+      return kRefusalDevice;
+    case Cause::kSocket:
+      return kRefusalSocket;
+    case Cause::kPipeWithoutWriter:
+      return kRefusalPipeWithoutWriter;
     case Cause::kUnreadable:
       return kRefusalUnreadable;
     case Cause::kTooLarge:
@@ -190,19 +236,42 @@ KeysFile ReadKeys(std::unique_ptr<ByteInput> input, ScriptReading reading) {
 }
 
 KeysFile ReadKeysFile(const std::string& path, ScriptReading reading) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // What the name is, told before it is opened: opening a device may act on
+  // it (a terminal, a tape), and opening a named pipe may wait.
+  struct stat named {};
+  if (stat(path.c_str(), &named) != 0) {
+    const int error = errno;
+    return Failed(CauseOfOpenError(error), std::strerror(error), KeysOrigin::kScript);
+  }
+  if (std::optional<KeysFile> refused = RefusedKind(named.st_mode)) return std::move(*refused);
+  // Never waiting, so that a pipe without a writer cannot hold the program.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
     return Failed(CauseOfOpenError(error), std::strerror(error), KeysOrigin::kScript);
   }
-  // A folder opens like a file and fails at its first read; told here, it is
-  // told for what it is, in the words that read would give.
-  struct stat status;
-  if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-    close(fd);
-    return Failed(Cause::kFolder, std::strerror(EISDIR), KeysOrigin::kScript);
+  auto input = std::make_unique<OwnedFileInput>(fd);
+  // The name may have been given to something else in between; what counts
+  // is what was opened.
+  struct stat opened {};
+  if (fstat(fd, &opened) != 0) {
+    const int error = errno;
+    return Failed(Cause::kUnreadable, std::strerror(error), KeysOrigin::kScript);
   }
-  return ReadKeys(std::make_unique<OwnedFileInput>(fd), reading);
+  if (std::optional<KeysFile> refused = RefusedKind(opened.st_mode)) return std::move(*refused);
+  std::string head;
+  if (S_ISFIFO(opened.st_mode)) {
+    std::optional<KeysFile> refused = FirstBytesOfPipe(fd, &head);
+    if (refused) return std::move(*refused);
+  }
+  // From here on the file is read as any other: a pipe waits for its writer.
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    return Failed(Cause::kUnreadable, std::strerror(error), KeysOrigin::kScript);
+  }
+  if (head.empty()) return ReadKeys(std::move(input), reading);
+  return ReadKeys(std::make_unique<JoinedInput>(std::move(head), std::move(input)), reading);
 }
 
 KeysFile KeysOfBytes(std::string_view bytes) {

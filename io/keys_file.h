@@ -26,6 +26,9 @@ struct KeysFault {
     kMissing,                  // there is no file of that name
     kNotPermitted,             // the file may not be read
     kFolder,                   // the name is a folder's
+    kDevice,                   // the name is a device's (/dev/zero, a terminal), which is not read
+    kSocket,                   // the name is a socket's, which is not read
+    kPipeWithoutWriter,        // a named pipe that no program writes to: read, it would wait for ever
     kUnreadable,               // the bytes could not be read for another reason
     kTooLarge,                 // larger than any picture or script read whole
     kNoKeys,                   // a picture without keys: not saved by this program
@@ -58,7 +61,11 @@ struct KeysFile {
 };
 
 // The keys of the file at path, a key script or a saved picture as its first
-// bytes say.
+// bytes say. Only a regular file or a named pipe is read: a device or a
+// socket is refused without being opened, and a named pipe only when a
+// program holds it open for writing (then it is read like standard input,
+// waiting for what that program writes); one that no program writes to is
+// refused at once rather than waited on.
 KeysFile ReadKeysFile(const std::string& path, ScriptReading reading);
 
 // The same from input that is already open (standard input).

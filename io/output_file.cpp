@@ -31,6 +31,7 @@ namespace {
 constexpr char kNewFileName[] = ".gaikaku-XXXXXX";
 // The standard streams a target may already be open as.
 constexpr int kStandardStreams[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
+constexpr const char* kPipeWithoutReader = "it is a pipe that no program reads from";
 
 bool Refuse(std::string* error, std::string reason) {
   *error = std::move(reason);
@@ -53,14 +54,29 @@ std::optional<int> StandardStreamOf(const struct stat& target) {
   return std::nullopt;
 }
 
-// Writes to what is not a regular file, or to an open stream, in place.
-bool WriteStraight(const std::string& path, std::optional<int> stream, std::string_view bytes, std::string* error) {
-  if (stream) {
-    if (!WriteAll(*stream, bytes)) return RefuseErrno(error, "");
-    return true;
-  }
-  const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+// Writes to a standard stream the target already is, through the stream the
+// shell opened.
+bool WriteToStream(int stream, std::string_view bytes, std::string* error) {
+  if (!WriteAll(stream, bytes)) return RefuseErrno(error, "");
+  return true;
+}
+
+// Writes in place to target, the file at path, which is not a regular file:
+// a character device or a named pipe.
+bool WriteInPlace(const std::string& path, const struct stat& target, std::string_view bytes, std::string* error) {
+  // Opened without waiting: a named pipe that no program reads from would
+  // otherwise hold the program until one came.
+  const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 && errno == ENXIO && S_ISFIFO(target.st_mode)) return Refuse(error, kPipeWithoutReader);
   if (fd < 0) return RefuseErrno(error, "");
+  // Once open, the bytes go as fast as the reader takes them.
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int saved = errno;
+    close(fd);
+    errno = saved;
+    return RefuseErrno(error, "");
+  }
   const bool written = WriteAll(fd, bytes);
   const int write_errno = errno;
   if (close(fd) != 0 && written) return RefuseErrno(error, "");
@@ -136,11 +152,17 @@ bool WriteOutputFile(const std::string& path, std::string_view bytes, std::strin
   }
   if (S_ISDIR(target.st_mode)) return Refuse(error, "it is a folder");
   if (S_ISBLK(target.st_mode)) return Refuse(error, "it is a block device, which is not written");
-  if (!S_ISREG(target.st_mode)) return WriteStraight(path, std::nullopt, bytes, error);
-  if (const std::optional<int> stream = StandardStreamOf(target)) return WriteStraight(path, stream, bytes, error);
+  if (S_ISSOCK(target.st_mode)) return Refuse(error, "it is a socket, which is not written");
+  if (!S_ISREG(target.st_mode)) return WriteInPlace(path, target, bytes, error);
+  if (const std::optional<int> stream = StandardStreamOf(target)) return WriteToStream(*stream, bytes, error);
   // The file a link names is the one replaced; the link stays a link.
   char resolved[PATH_MAX];
   if (realpath(path.c_str(), resolved) == nullptr) return RefuseErrno(error, "");
+  // The new file would be renamed over an old one that its folder lets this
+  // user replace but not write; a file kept from writing stays as it is.
+  if (faccessat(AT_FDCWD, resolved, W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EPERM)) {
+    return RefuseErrno(error, "");
+  }
   return Replace(resolved, &target, bytes, error);
 }
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "screen/cp932.h"
+#include "picture/cp932.h"
 
 namespace io {
 
@@ -44,7 +44,7 @@ void AppendBigEndian(std::string& out, uint32_t value) {
 bool IsValidUtf8(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
-    if (!screen::DecodeUtf8(text, pos)) return false;
+    if (!picture::DecodeUtf8(text, pos)) return false;
   }
   return true;
 }

@@ -9,13 +9,13 @@
 #include "io/output_file.h"
 #include "io/png_chunks.h"
 #include "io/script_writer.h"
-#include "screen/palette.h"
+#include "picture/palette.h"
 
 namespace io {
 
 namespace {
 
-png_image ImageFor(const screen::Bitmap& picture) {
+png_image ImageFor(const picture::Bitmap& picture) {
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -27,13 +27,13 @@ png_image ImageFor(const screen::Bitmap& picture) {
 
 }  // namespace
 
-std::optional<std::string> EncodePng(const screen::Bitmap& picture, std::optional<std::string_view> keys_script,
+std::optional<std::string> EncodePng(const picture::Bitmap& picture, std::optional<std::string_view> keys_script,
                                      std::string* error) {
   if (picture.width() <= 0 || picture.height() <= 0) {
     *error = "a picture without pixels";
     return std::nullopt;
   }
-  const std::vector<uint8_t> rgb = screen::ExpandRgb(picture);
+  const std::vector<uint8_t> rgb = picture::ExpandRgb(picture);
   png_image image = ImageFor(picture);
   std::string png(PNG_IMAGE_PNG_SIZE_MAX(image), '\0');
   png_alloc_size_t size = png.size();
@@ -47,7 +47,7 @@ std::optional<std::string> EncodePng(const screen::Bitmap& picture, std::optiona
   return WithKeysChunk(png, *keys_script, error);
 }
 
-std::optional<std::string> EncodePngWithKeys(const screen::Bitmap& picture, const screen::KeyLog& typed,
+std::optional<std::string> EncodePngWithKeys(const picture::Bitmap& picture, const screen::KeyLog& typed,
                                              std::string* left_out, std::string* error) {
   left_out->clear();
   const std::optional<std::string> keys = ScriptOfKeys(typed, left_out);
@@ -59,12 +59,12 @@ std::optional<std::string> EncodePngWithKeys(const screen::Bitmap& picture, cons
   return EncodePng(picture, std::nullopt, error);
 }
 
-bool WritePng(const std::string& path, const screen::Bitmap& picture, std::string* error) {
+bool WritePng(const std::string& path, const picture::Bitmap& picture, std::string* error) {
   const std::optional<std::string> png = EncodePng(picture, std::nullopt, error);
   return png && WriteOutputFile(path, *png, error);
 }
 
-bool WritePng(std::FILE* file, const screen::Bitmap& picture, std::string* error) {
+bool WritePng(std::FILE* file, const picture::Bitmap& picture, std::string* error) {
   const std::optional<std::string> png = EncodePng(picture, std::nullopt, error);
   if (!png) return false;
   if (std::fwrite(png->data(), 1, png->size(), file) != png->size() || std::fflush(file) != 0) {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "screen/cp932.h"
+#include "picture/cp932.h"
 
 namespace io {
 
@@ -32,7 +32,7 @@ std::string Printable(std::string_view bytes, std::size_t limit) {
       break;
     }
     const std::size_t start = pos;
-    const std::optional<char32_t> cp = screen::DecodeUtf8(bytes, pos);
+    const std::optional<char32_t> cp = picture::DecodeUtf8(bytes, pos);
     if (!cp) {
       AppendHex(out, "\\x%02x", unsigned(static_cast<unsigned char>(bytes[start])));
       pos = start + 1;

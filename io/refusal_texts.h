@@ -11,6 +11,10 @@ inline constexpr char kRefusalMissing[] = "ファイルが見つかりません"
 inline constexpr char kRefusalNotPermitted[] = "ファイルを読む許可がありません";
 inline constexpr char kRefusalFolder[] = "フォルダなので読めません";
 inline constexpr char kRefusalUnreadable[] = "ファイルを読めません";
+// Names of what holds no file to read, and is never waited on.
+inline constexpr char kRefusalDevice[] = "ファイルではなく装置（デバイス）なので読めません";
+inline constexpr char kRefusalSocket[] = "ファイルではなくソケットなので読めません";
+inline constexpr char kRefusalPipeWithoutWriter[] = "書き込むプログラムのないパイプなので読めません";
 inline constexpr char kRefusalTooLarge[] = "大きすぎて、保存した画像でもキーの記録でもありません";
 inline constexpr char kRefusalNoKeys[] =
     "キーの記録が入っていない画像です（この授業のプログラムで保存した画像ではありません）";

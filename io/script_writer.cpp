@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "io/key_script.h"
-#include "screen/cp932.h"
+#include "picture/cp932.h"
 #include "screen/keys.h"
 
 namespace io {
@@ -27,13 +27,13 @@ constexpr std::size_t kLineLength = 72;
 std::optional<std::string> TextForm(Key key) {
   const uint16_t code = key.code();
   if (code < 0x20 || code == 0x7F || !(Key::FromCode(code) == key)) return std::nullopt;
-  const std::optional<char32_t> cp = screen::Cp932ToUnicode(code);
+  const std::optional<char32_t> cp = picture::Cp932ToUnicode(code);
   if (!cp) return std::nullopt;
-  const std::optional<uint16_t> back = screen::UnicodeToCp932(*cp);
+  const std::optional<uint16_t> back = picture::UnicodeToCp932(*cp);
   if (!back || *back != code) return std::nullopt;
   std::string utf8;
   if (*cp == '"' || *cp == '\\') utf8 += '\\';
-  screen::AppendUtf8(utf8, *cp);
+  picture::AppendUtf8(utf8, *cp);
   return utf8;
 }
 

@@ -4,14 +4,14 @@
 
 namespace lesson {
 
-using screen::Color;
+using picture::Color;
 using screen::Separator;
 
 namespace {
 
 // Whether the key read is the key of the given one-character text; the empty
 // key is no text's key.
-bool IsKey(const KeyRead& key, const screen::Cp932String& text) {
+bool IsKey(const KeyRead& key, const picture::Cp932String& text) {
   if (key.size() != text.size()) return false;
   for (std::size_t i = 0; i < key.size(); ++i) {
     if (key[i] != text[i]) return false;

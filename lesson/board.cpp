@@ -5,7 +5,7 @@
 
 namespace lesson {
 
-using screen::Color;
+using picture::Color;
 
 void Lesson::DrawBoard() {
   DrawGrid();
@@ -28,7 +28,7 @@ void Lesson::DrawStartMarker() {
   DrawVertexMarker(state.X2, state.Y2, LessonTexts().label_a, kFirstExtensionEnd.x, kFirstExtensionEnd.y);
 }
 
-void Lesson::DrawVertexMarker(float x, float y, const screen::Cp932String& label, float end_x, float end_y) {
+void Lesson::DrawVertexMarker(float x, float y, const picture::Cp932String& label, float end_x, float end_y) {
   screen_.PsCIRCLE(x, y, kVertexRadius, Color(int(state.IR1)));
   screen_.PsSYMBOL40(Store(Wide(x) - kLabelLeft), Store(Wide(y) + kLabelDrop), kLabelScale, kLabelScale,
                      Color(int(state.IR2)), label);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "screen/cp932.h"
-#include "screen/geometry.h"
-#include "screen/text_layer.h"
+#include "picture/cp932.h"
+#include "picture/geometry.h"
+#include "picture/text_layer.h"
 
 namespace lesson {
 
@@ -26,7 +26,7 @@ inline constexpr int kFirstExtensionLength = 100;
 inline constexpr BoardPoint kFirstExtensionEnd{kPointA.x + kFirstExtensionLength, kPointA.y};
 // The screen's first and last pixel columns, between which the grid runs.
 inline constexpr int kLeftEdge = 0;
-inline constexpr int kRightEdge = screen::kScreenWidth - 1;
+inline constexpr int kRightEdge = picture::kScreenWidth - 1;
 // The horizontal grid lines: y = 100, 150, ..., 350.
 inline constexpr int kGridTop = 100;
 inline constexpr int kGridStep = 50;
@@ -97,15 +97,15 @@ inline constexpr int kEndRow = 22;
 struct PromptErasers {
   // After an accepted angle: one byte short of the angle prompt, from the
   // prompt's column; the prompt's last byte and the typed angle are left.
-  screen::Cp932String accepted;
+  picture::Cp932String accepted;
   // After a refused angle: the prompt's own characters that
   // Texts::refused_covers names, at the column where they stand; the prompt
   // asked again prints over them.
   int refused_column;
-  screen::Cp932String refused;
+  picture::Cp932String refused;
   // After Enter has fixed a side: the rest of the row from the prompt's
   // column, which covers the arrow prompt.
-  screen::Cp932String arrow;
+  picture::Cp932String arrow;
 };
 
 // The one set of erasers.

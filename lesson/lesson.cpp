@@ -10,7 +10,7 @@
 
 namespace lesson {
 
-using screen::Cp932Literal;
+using picture::Cp932Literal;
 
 static_assert(kLabelCount < kLabelTableSize, "entry 0 of the label table stays empty");
 
@@ -27,7 +27,7 @@ void CheckLayout(bool holds, const char* what) {
 }
 
 // n spaces.
-screen::Cp932String Spaces(int n) { return screen::Cp932String(std::string(std::size_t(n), ' ')); }
+picture::Cp932String Spaces(int n) { return picture::Cp932String(std::string(std::size_t(n), ' ')); }
 
 }  // namespace
 
@@ -69,7 +69,7 @@ const PromptErasers& Erasers() {
     e.accepted = Spaces(int(prompt.size()) - 1);
     e.refused_column = kPromptColumn + int(at);
     e.refused = Spaces(int(covered.size()));
-    e.arrow = Spaces(screen::kTextColumns - kPromptColumn);
+    e.arrow = Spaces(picture::kTextColumns - kPromptColumn);
     CheckLayout(e.accepted.size() == 69, "the accepted-angle eraser is not 69 spaces");
     CheckLayout(e.refused_column == 58 && e.refused.size() == 8,
                 "the refused-angle eraser is not 8 spaces at column 58");
@@ -81,7 +81,7 @@ const PromptErasers& Erasers() {
 
 void Lesson::FillLabels() {
   const Texts& texts = LessonTexts();
-  state.MM.fill(screen::Cp932String());
+  state.MM.fill(picture::Cp932String());
   std::size_t next = 0;
   state.I = 1;
   do {
@@ -107,7 +107,7 @@ void Lesson::ResetAttempt() {
   state.GAIK = 0;
 }
 
-void Lesson::PrintAt(int column, int row, const screen::Cp932String& text) {
+void Lesson::PrintAt(int column, int row, const picture::Cp932String& text) {
   screen_.PsLOCATE(column, row);
   screen_.PsPRINTs();
   screen_.PsPRINT5(screen::Separator::kLast, text);

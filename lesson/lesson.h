@@ -1,7 +1,7 @@
 #pragma once
 
 #include "lesson/lesson_state.h"
-#include "screen/cp932.h"
+#include "picture/cp932.h"
 #include "screen/runtime.h"
 
 namespace lesson {
@@ -25,7 +25,7 @@ class Lesson {
   // The reset that opens every attempt.
   void ResetAttempt();
   // Circle, label and extension line at a vertex.
-  void DrawVertexMarker(float x, float y, const screen::Cp932String& label, float end_x, float end_y);
+  void DrawVertexMarker(float x, float y, const picture::Cp932String& label, float end_x, float end_y);
 
   // Read by the tests, the fuzz checks and the benchmarks; written only by
   // the lesson.
@@ -104,7 +104,7 @@ class Lesson {
   // ---- Shared ----
 
   // One output of a single text at (column, row).
-  void PrintAt(int column, int row, const screen::Cp932String& text);
+  void PrintAt(int column, int row, const picture::Cp932String& text);
   // The key loop shared by every wait: reads until a key comes.
   KeyRead WaitForKey();
 

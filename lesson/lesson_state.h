@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "screen/cp932.h"
+#include "picture/cp932.h"
 #include "screen/runtime.h"
 
 namespace lesson {
@@ -43,7 +43,7 @@ struct LessonState {
   float U = 0;           // counter of the pause after closing
   KeyRead A;             // last key read at the instruction screen or while a side is built
   KeyRead R;             // last key read at the quit prompt
-  std::array<screen::Cp932String, kLabelTableSize> MM;  // vertex labels; entry n ends side n
+  std::array<picture::Cp932String, kLabelTableSize> MM;  // vertex labels; entry n ends side n
 };
 
 }  // namespace lesson

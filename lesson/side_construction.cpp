@@ -8,7 +8,7 @@
 
 namespace lesson {
 
-using screen::Color;
+using picture::Color;
 
 namespace {
 
@@ -20,8 +20,8 @@ constexpr int kLastLabel = int(kLabelTableSize) - 1;
 
 // The label of the vertex that ends side CON: the table has 31 entries, 0 to
 // 30, and any side past them gets the empty label like sides 26 to 30.
-const screen::Cp932String& LabelFor(const LessonState& s) {
-  static const screen::Cp932String kNoLabel;
+const picture::Cp932String& LabelFor(const LessonState& s) {
+  static const picture::Cp932String kNoLabel;
   if (s.CON >= 0 && s.CON <= kLastLabel) return s.MM[static_cast<std::size_t>(s.CON)];
   return kNoLabel;
 }

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-#include "screen/cp932.h"
+#include "picture/cp932.h"
 
 namespace lesson {
 
@@ -42,21 +42,21 @@ inline constexpr const char* kLabelRowsSource[2][13] = {
 // The lesson's texts in code page 932, converted once from the UTF-8 the
 // source carries.
 struct Texts {
-  std::array<screen::Cp932String, 4> how_to;  // the four instruction lines
-  screen::Cp932String question_1;
-  screen::Cp932String question_2;
-  screen::Cp932String press_enter;
-  screen::Cp932String angle_prompt;
-  screen::Cp932String refused_covers;  // what of angle_prompt a refused angle blanks
-  screen::Cp932String arrow_prompt;
-  screen::Cp932String times;    // "回目"
-  screen::Cp932String degrees;  // "度"
-  screen::Cp932String advice;
-  screen::Cp932String quit_prompt;
-  screen::Cp932String label_a;
-  std::array<screen::Cp932String, kLabelCount> labels;  // "Ｂ" to "Ｚ"
-  screen::Cp932String key_end;                          // "1"
-  screen::Cp932String key_repeat;                       // "9"
+  std::array<picture::Cp932String, 4> how_to;  // the four instruction lines
+  picture::Cp932String question_1;
+  picture::Cp932String question_2;
+  picture::Cp932String press_enter;
+  picture::Cp932String angle_prompt;
+  picture::Cp932String refused_covers;  // what of angle_prompt a refused angle blanks
+  picture::Cp932String arrow_prompt;
+  picture::Cp932String times;    // "回目"
+  picture::Cp932String degrees;  // "度"
+  picture::Cp932String advice;
+  picture::Cp932String quit_prompt;
+  picture::Cp932String label_a;
+  std::array<picture::Cp932String, kLabelCount> labels;  // "Ｂ" to "Ｚ"
+  picture::Cp932String key_end;                          // "1"
+  picture::Cp932String key_repeat;                       // "9"
 };
 
 // The one set of texts.

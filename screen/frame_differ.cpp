@@ -5,8 +5,8 @@
 
 namespace screen {
 
-Rect FrameDiffer::Update(const Bitmap& graphics, TextLayer& text) {
-  const Rect area = touched_.United(text.TakeChangedPixels()).Intersected(kScreenRect);
+picture::Rect FrameDiffer::Update(const picture::Bitmap& graphics, picture::TextLayer& text) {
+  const picture::Rect area = touched_.United(text.TakeChangedPixels()).Intersected(picture::kScreenRect);
   touched_ = {};
   if (area.empty()) return {};
   // Only pixels that really differ count: a prompt printed again over itself,
@@ -15,8 +15,8 @@ Rect FrameDiffer::Update(const Bitmap& graphics, TextLayer& text) {
   // Band by band, each within one row of text cells, so that every cell's
   // glyph is drawn once.
   for (int band_top = area.y; band_top < area.bottom();) {
-    const int band_bottom = std::min(area.bottom(), (band_top / kCellHeight + 1) * kCellHeight);
-    const Rect band{area.x, band_top, area.w, band_bottom - band_top};
+    const int band_bottom = std::min(area.bottom(), (band_top / picture::kCellHeight + 1) * picture::kCellHeight);
+    const picture::Rect band{area.x, band_top, area.w, band_bottom - band_top};
     for (int y = band.y; y < band.bottom(); ++y) {
       uint8_t* kept = &before_[std::size_t(y - band.y) * std::size_t(band.w)];
       for (int x = band.x; x < band.right(); ++x) *kept++ = frame_.At(x, y);
@@ -39,18 +39,18 @@ Rect FrameDiffer::Update(const Bitmap& graphics, TextLayer& text) {
   return {left, top, right - left + 1, bottom - top + 1};
 }
 
-Rect PixelsAround(double x1, double y1, double x2, double y2, double margin) {
+picture::Rect PixelsAround(double x1, double y1, double x2, double y2, double margin) {
   if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2) || !std::isfinite(margin)) {
     return {};
   }
   const double grow = std::fabs(margin) + 2;
   const double left = std::max(std::min(x1, x2) - grow, -1.0);
-  const double right = std::min(std::max(x1, x2) + grow, double(kScreenWidth));
+  const double right = std::min(std::max(x1, x2) + grow, double(picture::kScreenWidth));
   const double top = std::max(std::min(y1, y2) - grow, -1.0);
-  const double bottom = std::min(std::max(y1, y2) + grow, double(kScreenHeight));
-  if (right < 0 || bottom < 0 || left >= kScreenWidth || top >= kScreenHeight) return {};
-  const Rect r{int(left), int(top), int(right) - int(left) + 1, int(bottom) - int(top) + 1};
-  return r.Intersected(kScreenRect);
+  const double bottom = std::min(std::max(y1, y2) + grow, double(picture::kScreenHeight));
+  if (right < 0 || bottom < 0 || left >= picture::kScreenWidth || top >= picture::kScreenHeight) return {};
+  const picture::Rect r{int(left), int(top), int(right) - int(left) + 1, int(bottom) - int(top) + 1};
+  return r.Intersected(picture::kScreenRect);
 }
 
 }  // namespace screen

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "screen/bitmap.h"
-#include "screen/geometry.h"
+#include "picture/bitmap.h"
+#include "picture/geometry.h"
 #include "screen/key_log.h"
 #include "screen/keys.h"
 
@@ -57,6 +57,14 @@
 //             the program ends; the picture is the whole screen, text
 //             over graphics, and it and the key log are valid only during
 //             the call.
+//
+// What a host needs besides this file, so that every host shows, sounds and
+// types the lesson alike:
+//   picture/palette.h   the colour of each palette index of a frame
+//   screen/keys.h       the key codes the lesson reads, and TypedKey, the one
+//                       rule for the key a typed character gives
+//   screen/beep_tone.h  the one tone that Beep sounds
+//   screen/pacing.h     how long a host that plays keys waits before each
 
 namespace screen {
 
@@ -117,7 +125,7 @@ class HostPort {
   // unchanged until the next call or the end of Run (see the top of this
   // file). Called once more when the program ends, with the screen it ended
   // on, which the host shows before it goes.
-  virtual void ShowFrame(const Bitmap& frame, Rect changed) = 0;
+  virtual void ShowFrame(const picture::Bitmap& frame, picture::Rect changed) = 0;
 
   // Starts a beep; never blocks.
   virtual void Beep() = 0;
@@ -125,7 +133,7 @@ class HostPort {
   // The picture asked for with RequestPicture, and every key the lesson had
   // taken when it was drawn: typing them again draws it again. Both are
   // valid only during the call.
-  virtual void TakePicture(const Bitmap& picture, const KeyLog& typed) = 0;
+  virtual void TakePicture(const picture::Bitmap& picture, const KeyLog& typed) = 0;
 };
 
 }  // namespace screen

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/cp932.h"
+#include "picture/cp932.h"
 
 namespace screen {
 
@@ -44,8 +44,8 @@ class Key {
   // The key as the one-character text the lesson reads. Made byte by byte:
   // the lesson reads a key text on every press, and a copy of a length known
   // only at run time goes through memcpy.
-  Cp932String text() const {
-    Cp932String t;
+  picture::Cp932String text() const {
+    picture::Cp932String t;
     for (std::size_t i = 0; i < size(); ++i) t.PushByte((*this)[i]);
     return t;
   }
@@ -66,7 +66,7 @@ class Key {
 };
 
 // The key text of a one-byte key.
-inline Cp932String KeyText(uint8_t code) { return Cp932String(std::string(1, char(code))); }
+inline picture::Cp932String KeyText(uint8_t code) { return picture::Cp932String(std::string(1, char(code))); }
 
 // How the trace shows a key that has a word of its own in key scripts.
 enum class TraceName {
@@ -91,11 +91,18 @@ inline constexpr KeyWord kKeyWords[] = {
 };
 
 // The entry of kKeyWords for a key, or null when it has none.
-const KeyWord* WordOfKey(const Cp932String& key);
+const KeyWord* WordOfKey(const picture::Cp932String& key);
 
 // The name the trace uses for a key: "up", "enter", ... for control keys, else
 // the character in double quotes (UTF-8).
-std::string KeyName(const Cp932String& key);
+std::string KeyName(const picture::Cp932String& key);
+
+// The key that typing a character gives, the one rule of every host and of
+// the key scripts' texts: the character's code page 932 code, or nothing for
+// a control character (C0, DEL or C1: the keys that control come by their
+// own codes, never as typing) and for a character that code page 932 has no
+// code for, which cannot reach the lesson.
+std::optional<Key> TypedKey(char32_t character);
 
 // Gives keys one at a time, as a student would type them, so that a source of
 // a million keys never needs to hold them all at once.

@@ -11,7 +11,7 @@ namespace screen {
 namespace {
 
 // What the row shows of a typed key.
-Cp932String EchoOf(Key key) {
+picture::Cp932String EchoOf(Key key) {
   // The full-width forms of a number show as their one-byte forms, so that
   // a number typed with the input method on fits the row as typed.
   if (key.size() == 2) {
@@ -22,7 +22,7 @@ Cp932String EchoOf(Key key) {
 
 }  // namespace
 
-void LineEditor::Open(const Cp932String& prompt, int column, int row, Color colour) {
+void LineEditor::Open(const picture::Cp932String& prompt, int column, int row, picture::Color colour) {
   prompt_ = prompt;
   column_ = column;
   row_ = row;
@@ -32,10 +32,10 @@ void LineEditor::Open(const Cp932String& prompt, int column, int row, Color colo
   ClearEcho(colour);
 }
 
-void LineEditor::ClearEcho(Color colour) {
-  if (column_ < kTextColumns) {
+void LineEditor::ClearEcho(picture::Color colour) {
+  if (column_ < picture::kTextColumns) {
     const int from = column_ < 0 ? 0 : column_;
-    text_.Write(from, row_, Cp932String(std::string(std::size_t(kTextColumns - from), ' ')), colour);
+    text_.Write(from, row_, picture::Cp932String(std::string(std::size_t(picture::kTextColumns - from), ' ')), colour);
   }
 }
 
@@ -45,15 +45,15 @@ int LineEditor::EchoWidth() const {
   return width;
 }
 
-void LineEditor::Refuse(Color colour) {
+void LineEditor::Refuse(picture::Color colour) {
   keys_.clear();
   cut_ = false;
   ClearEcho(colour);
 }
 
-LineKey LineEditor::Take(Key key, Color colour) {
+LineKey LineEditor::Take(Key key, picture::Color colour) {
   if (key == Key::Byte(kKeyEnter)) {
-    Cp932String typed;
+    picture::Cp932String typed;
     for (const Key k : keys_) typed.Append(k.text());
     const std::optional<float> value = ParseNumber(typed);
     // A line that is not a number, or from which a key was left out because
@@ -80,9 +80,9 @@ LineKey LineEditor::Take(Key key, Color colour) {
   }
   const bool printable = key.size() == 2 || (key.size() == 1 && key[0] >= 0x20 && key[0] != 0x7F);
   if (!printable) return LineKey::kTaken;
-  const Cp932String echo = EchoOf(key);
+  const picture::Cp932String echo = EchoOf(key);
   const int column = column_ + EchoWidth();
-  if (column_ < 0 || column + int(echo.size()) > kTextColumns) {
+  if (column_ < 0 || column + int(echo.size()) > picture::kTextColumns) {
     // The row is full: the key is left out, and the line no longer holds
     // what was typed.
     cut_ = true;

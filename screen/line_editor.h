@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "screen/color.h"
-#include "screen/cp932.h"
+#include "picture/color.h"
+#include "picture/cp932.h"
+#include "picture/text_layer.h"
 #include "screen/keys.h"
-#include "screen/text_layer.h"
 
 // The line editor of a number prompt: the keys typed after the prompt, their
 // echo on the prompt's row, Backspace, and reading the line as a number when
@@ -25,20 +25,20 @@ enum class LineKey {
 class LineEditor {
  public:
   // Echoes onto text, which must outlive the editor.
-  explicit LineEditor(TextLayer& text) : text_(text) {}
+  explicit LineEditor(picture::TextLayer& text) : text_(text) {}
 
   // Opens an empty line after a prompt that ends at (column, row), and
   // blanks the rest of the row.
-  void Open(const Cp932String& prompt, int column, int row, Color colour);
+  void Open(const picture::Cp932String& prompt, int column, int row, picture::Color colour);
   // Closes the line without a number (the program ended).
   void Close() { open_ = false; }
   // Handles one key; the echo is written in colour.
-  LineKey Take(Key key, Color colour);
+  LineKey Take(Key key, picture::Color colour);
 
   // Whether a line is open.
   bool open() const { return open_; }
   // The prompt of the line opened last.
-  const Cp932String& prompt() const { return prompt_; }
+  const picture::Cp932String& prompt() const { return prompt_; }
   // The row the line was typed on.
   int row() const { return row_; }
   // The number of the line entered last.
@@ -46,14 +46,14 @@ class LineEditor {
 
  private:
   // Empties the line and its echo: the line is typed again.
-  void Refuse(Color colour);
-  void ClearEcho(Color colour);
+  void Refuse(picture::Color colour);
+  void ClearEcho(picture::Color colour);
   // The columns the typed line takes on the row.
   int EchoWidth() const;
 
-  TextLayer& text_;
+  picture::TextLayer& text_;
   bool open_ = false;
-  Cp932String prompt_;
+  picture::Cp932String prompt_;
   int column_ = 0;  // the first column after the prompt
   int row_ = 0;
   std::vector<Key> keys_;  // the keys of the line typed so far

@@ -98,7 +98,7 @@ std::string ShortestFloatText(float value) {
   return sign + (fixed.size() <= scientific.size() ? fixed : scientific);
 }
 
-Cp932String FormatNumberItem(float value) {
+picture::Cp932String FormatNumberItem(float value) {
   std::string out = std::signbit(value) ? "-" : " ";
 #if defined(__cpp_lib_to_chars)
   char digits[64];
@@ -110,7 +110,7 @@ Cp932String FormatNumberItem(float value) {
   out += ShortestFloatText(std::fabs(value));
 #endif
   out += ' ';
-  return Cp932String(std::move(out));
+  return picture::Cp932String(std::move(out));
 }
 
 std::optional<uint8_t> NarrowNumberForm(uint16_t code) {
@@ -135,9 +135,9 @@ namespace {
 // The ASCII character a typed character stands for in a number, or 0.
 // Students type with a Japanese input method on, which gives the full-width
 // forms; the katakana long vowel mark is what its minus key often yields.
-char NumberChar(const Cp932String& line, std::size_t& i) {
+char NumberChar(const picture::Cp932String& line, std::size_t& i) {
   const uint8_t b = line[i];
-  if (IsLeadByte(b) && i + 1 < line.size()) {
+  if (picture::IsLeadByte(b) && i + 1 < line.size()) {
     const uint16_t code = uint16_t(b << 8 | line[i + 1]);
     i += 2;
     const std::optional<uint8_t> narrow = NarrowNumberForm(code);
@@ -237,7 +237,7 @@ std::optional<float> RoundedToFloat(const DecimalText& decimal) {
 
 }  // namespace
 
-std::optional<float> ParseNumber(const Cp932String& line) {
+std::optional<float> ParseNumber(const picture::Cp932String& line) {
   std::string ascii;
   for (std::size_t i = 0; i < line.size();) {
     const char ch = NumberChar(line, i);

@@ -4,13 +4,13 @@
 #include <optional>
 #include <string>
 
-#include "screen/cp932.h"
+#include "picture/cp932.h"
 
 namespace screen {
 
 // A number item as printed: a space or a minus sign, the shortest decimal that
 // reads back to the same 32-bit value, and one space after it (" 30 ", "-0.5 ").
-Cp932String FormatNumberItem(float value);
+picture::Cp932String FormatNumberItem(float value);
 
 // The shortest decimal that reads back to the same 32-bit value, written as
 // std::to_chars writes a float without a format: fixed or scientific,
@@ -23,7 +23,7 @@ std::string ShortestFloatText(float value);
 // an optional exponent, spaces around ignored; the full-width digits, plus,
 // point and minus forms count as their ASCII forms. The decimal is rounded once
 // to 32 bits. Anything else, and values beyond the 32-bit range, give nothing.
-std::optional<float> ParseNumber(const Cp932String& line);
+std::optional<float> ParseNumber(const picture::Cp932String& line);
 
 // The one-byte character that a full-width character of a number (digit,
 // plus, point, minus, long vowel mark, space) stands for; nothing for any

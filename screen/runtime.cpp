@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "screen/font.h"
+#include "picture/font.h"
+#include "picture/painter.h"
 #include "screen/number_text.h"
-#include "screen/painter.h"
 
 namespace screen {
 
@@ -26,7 +26,7 @@ Ending Runtime::Run(const std::function<void()>& program) {
     // ever waiting: the host gets that screen now, so that it shows the
     // screen the program ended on.
     if (frames_) {
-      const Rect changed = frames_->Update(graphics_, text_);
+      const picture::Rect changed = frames_->Update(graphics_, text_);
       if (!changed.empty()) host_.ShowFrame(frames_->frame(), changed);
     }
     SetTextInput(TextInput::kOff);
@@ -41,7 +41,7 @@ Ending Runtime::Run(const std::function<void()>& program) {
 
 void Runtime::TakePicture() {
   queue_.Pop();
-  Bitmap picture(kScreenWidth, kScreenHeight);
+  picture::Bitmap picture(picture::kScreenWidth, picture::kScreenHeight);
   Compose(picture);
   host_.TakePicture(picture, typed_);
 }
@@ -56,7 +56,7 @@ void Runtime::ServiceShowingOrWaiting(Wait wait) {
   // a closed path) it would be a screen no replay stops at.
   if (wait == Wait::kForKey) TakeDuePictures();
   if (frames_) {
-    const Rect changed = frames_->Update(graphics_, text_);
+    const picture::Rect changed = frames_->Update(graphics_, text_);
     if (!changed.empty()) host_.ShowFrame(frames_->frame(), changed);
   }
   if (host_.Service(wait, queue_) == HostState::kStop) StopForHost();
@@ -64,7 +64,7 @@ void Runtime::ServiceShowingOrWaiting(Wait wait) {
 }
 
 void Runtime::PsCLS() {
-  graphics_.Fill(Color(0));
+  graphics_.Fill(picture::Color(0));
   text_.Clear();
   cursor_column_ = 0;
   cursor_row_ = 0;
@@ -72,27 +72,28 @@ void Runtime::PsCLS() {
   if (frames_) frames_->TouchAll();
 }
 
-void Runtime::PsLINE(float x1, float y1, float x2, float y2, Color colour) {
-  Painter(graphics_).DrawLine({x1, y1}, {x2, y2}, colour);
+void Runtime::PsLINE(float x1, float y1, float x2, float y2, picture::Color colour) {
+  picture::Painter(graphics_).DrawLine({x1, y1}, {x2, y2}, colour);
   TouchAround(x1, y1, x2, y2, 0);
   if (trace_.on()) trace_.Line(x1, y1, x2, y2, colour);
 }
 
-void Runtime::PsCIRCLE(float x, float y, float r, Color colour) {
-  Painter(graphics_).DrawCircle({x, y}, r, colour);
+void Runtime::PsCIRCLE(float x, float y, float r, picture::Color colour) {
+  picture::Painter(graphics_).DrawCircle({x, y}, r, colour);
   TouchAround(x, y, x, y, double(r));
   if (trace_.on()) trace_.Circle(x, y, r, colour);
 }
 
-void Runtime::PsSYMBOL40(float x, float y, int scale_x, int scale_y, Color colour, const Cp932String& text) {
-  Painter(graphics_).DrawText({x, y}, scale_x, scale_y, colour, text);
-  const double width = double(text.size()) * kHalfWidth * std::abs(double(scale_x));
-  const double height = double(kGlyphHeight) * std::abs(double(scale_y));
+void Runtime::PsSYMBOL40(float x, float y, int scale_x, int scale_y, picture::Color colour,
+                         const picture::Cp932String& text) {
+  picture::Painter(graphics_).DrawText({x, y}, scale_x, scale_y, colour, text);
+  const double width = double(text.size()) * picture::kHalfWidth * std::abs(double(scale_x));
+  const double height = double(picture::kGlyphHeight) * std::abs(double(scale_y));
   TouchAround(x, y, double(x) + width, double(y) + height, 0);
   if (trace_.on()) trace_.Symbol(x, y, scale_x, scale_y, colour, text);
 }
 
-void Runtime::PsCOLOR(Color colour) {
+void Runtime::PsCOLOR(picture::Color colour) {
   // An invalid colour would make later text invisible; the colour in force
   // stays instead.
   if (colour.valid()) text_color_ = colour;
@@ -119,14 +120,14 @@ void Runtime::SetTextInput(TextInput mode) {
   host_.SetTextInput(mode);
 }
 
-void Runtime::PsINPUTs(const Cp932String& prompt) {
+void Runtime::PsINPUTs(const picture::Cp932String& prompt) {
   const int echo_column = ClampPosition(text_.Write(cursor_column_, cursor_row_, prompt, text_color_));
   line_.Open(prompt, echo_column, cursor_row_, text_color_);
   SetTextInput(TextInput::kOn);
 }
 
 void Runtime::PsINPUT(float& variable) {
-  if (!line_.open()) PsINPUTs(Cp932String());
+  if (!line_.open()) PsINPUTs(picture::Cp932String());
   for (;;) {
     const Key key = TakeKey(Wait::kForKey);
     if (key.empty()) continue;
@@ -158,7 +159,7 @@ void Runtime::PsEND() {
   throw StopProgram{Ending::kEnded};
 }
 
-void Runtime::Compose(Bitmap& out) const {
+void Runtime::Compose(picture::Bitmap& out) const {
   out = graphics_;
   text_.DrawOver(out);
 }

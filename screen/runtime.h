@@ -3,16 +3,16 @@
 #include <functional>
 #include <memory>
 
-#include "screen/bitmap.h"
-#include "screen/color.h"
-#include "screen/cp932.h"
+#include "picture/bitmap.h"
+#include "picture/color.h"
+#include "picture/cp932.h"
+#include "picture/text_layer.h"
 #include "screen/frame_differ.h"
 #include "screen/host_port.h"
 #include "screen/input_queue.h"
 #include "screen/key_log.h"
 #include "screen/keys.h"
 #include "screen/line_editor.h"
-#include "screen/text_layer.h"
 #include "screen/trace_recorder.h"
 #include "screen/tracer.h"
 
@@ -46,14 +46,18 @@ class Runtime {
   // This is the one place where the end of the program arrives.
   Ending Run(const std::function<void()>& program);
 
+  // The operations are named as the lesson's program names them: Ps for a
+  // statement, Pf for an operation that gives a value, Pb for the support
+  // the program calls between statements.
+
   // Clears text and graphics.
   void PsCLS();
   // A line from (x1, y1) to (x2, y2).
-  void PsLINE(float x1, float y1, float x2, float y2, Color colour);
+  void PsLINE(float x1, float y1, float x2, float y2, picture::Color colour);
   // A ring of radius r around (x, y).
-  void PsCIRCLE(float x, float y, float r, Color colour);
+  void PsCIRCLE(float x, float y, float r, picture::Color colour);
   // Text drawn into the graphics with its top left corner at (x, y).
-  void PsSYMBOL40(float x, float y, int scale_x, int scale_y, Color colour, const Cp932String& text);
+  void PsSYMBOL40(float x, float y, int scale_x, int scale_y, picture::Color colour, const picture::Cp932String& text);
   // Moves the text cursor.
   void PsLOCATE(int column, int row) {
     cursor_column_ = ClampPosition(column);
@@ -61,7 +65,7 @@ class Runtime {
     if (trace_.on()) trace_.Locate(column, row);
   }
   // Sets the colour of later text.
-  void PsCOLOR(Color colour);
+  void PsCOLOR(picture::Color colour);
   // Starts an output at the cursor.
   void PsPRINTs() {
     trace_.BeginOutput();
@@ -70,7 +74,7 @@ class Runtime {
   // Prints a number item.
   void PsPRINT4(float number, Separator separator);
   // Prints a text item.
-  void PsPRINT5(Separator separator, const Cp932String& text) {
+  void PsPRINT5(Separator separator, const picture::Cp932String& text) {
     Print(text);
     last_separator_ = separator;
   }
@@ -98,7 +102,7 @@ class Runtime {
     return key;
   }
   // Shows the prompt at the cursor and opens a line input after it.
-  void PsINPUTs(const Cp932String& prompt);
+  void PsINPUTs(const picture::Cp932String& prompt);
   // Waits until a line holding a number is entered, and stores it.
   void PsINPUT(float& variable);
   // Starts a beep.
@@ -109,11 +113,11 @@ class Runtime {
   void PbCheckTrapMsg();
 
   // The picture as shown, text over graphics, as palette indices.
-  void Compose(Bitmap& out) const;
+  void Compose(picture::Bitmap& out) const;
 
-  const Bitmap& graphics() const { return graphics_; }
-  const TextLayer& text() const { return text_; }
-  Color text_color() const { return text_color_; }
+  const picture::Bitmap& graphics() const { return graphics_; }
+  const picture::TextLayer& text() const { return text_; }
+  picture::Color text_color() const { return text_color_; }
 
   // Every key the lesson has taken so far.
   const KeyLog& typed() const { return typed_; }
@@ -172,7 +176,7 @@ class Runtime {
     return key;
   }
 
-  void Print(const Cp932String& text) {
+  void Print(const picture::Cp932String& text) {
     cursor_column_ = ClampPosition(text_.Write(cursor_column_, cursor_row_, text, text_color_));
     if (trace_.on()) trace_.PrintItem(text);
   }
@@ -186,9 +190,9 @@ class Runtime {
   HostPort& host_;
   // The frame for a host that shows frames; none for one that does not.
   const std::unique_ptr<FrameDiffer> frames_;
-  Bitmap graphics_{kScreenWidth, kScreenHeight};
-  TextLayer text_;
-  Color text_color_{kInitialTextColor};
+  picture::Bitmap graphics_{picture::kScreenWidth, picture::kScreenHeight};
+  picture::TextLayer text_;
+  picture::Color text_color_{kInitialTextColor};
   int cursor_column_ = 0;
   int cursor_row_ = 0;
   Separator last_separator_ = Separator::kLast;

@@ -264,16 +264,16 @@ TraceLine& TraceLine::Quoted(std::string_view escaped) {
   return *this;
 }
 
-std::string EscapedUtf8(const Cp932String& text) {
+std::string EscapedUtf8(const picture::Cp932String& text) {
   std::string out;
-  for (char ch : Utf8FromCp932(text)) {
+  for (char ch : picture::Utf8FromCp932(text)) {
     if (ch == '"' || ch == '\\') out += '\\';
     out += ch;
   }
   return out;
 }
 
-const std::string& EscapedUtf8Cache::Of(const Cp932String& text) {
+const std::string& EscapedUtf8Cache::Of(const picture::Cp932String& text) {
   if (!(text == text_)) {
     text_ = text;
     escaped_ = EscapedUtf8(text);

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/cp932.h"
+#include "picture/cp932.h"
 
 namespace screen {
 
@@ -83,7 +83,7 @@ std::size_t FormatG9(float value, char* out);
 // The text as UTF-8 with '"' and '\' escaped by a backslash, ready to be
 // quoted in a trace line. Escaping keeps to one character at a time, so the
 // escaped pieces of an output join up to the escaped whole.
-std::string EscapedUtf8(const Cp932String& text);
+std::string EscapedUtf8(const picture::Cp932String& text);
 
 // FormatG9 of the float a trace printed last in one place, kept for the
 // next line: a side stretched along an axis keeps one of its coordinates
@@ -135,7 +135,7 @@ TraceLine& TraceLine::Number(float value, KeptNumber& kept) {
 // lesson prints the same prompt after every key.
 class EscapedUtf8Cache {
  public:
-  const std::string& Of(const Cp932String& text);
+  const std::string& Of(const picture::Cp932String& text);
 
   // What the last call returned.
   const std::string& escaped() const { return escaped_; }
@@ -145,7 +145,7 @@ class EscapedUtf8Cache {
 
  private:
   // The empty text escapes to the empty string, so the two start in step.
-  Cp932String text_;
+  picture::Cp932String text_;
   std::string escaped_;
   uint64_t version_ = 0;
 };

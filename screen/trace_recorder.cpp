@@ -4,16 +4,17 @@
 
 namespace screen {
 
-void TraceRecorder::Line(float x1, float y1, float x2, float y2, Color colour) {
+void TraceRecorder::Line(float x1, float y1, float x2, float y2, picture::Color colour) {
   tracer_->Line(line_.Start("LINE").Number(x1).Number(y1).Number(x2).Number(y2).Int(colour.index()).view());
 }
 
-void TraceRecorder::Circle(float x, float y, float r, Color colour) {
+void TraceRecorder::Circle(float x, float y, float r, picture::Color colour) {
   line_.Start("CIRCLE").Number(x, ring_x_).Number(y, ring_y_).Number(r, ring_radius_).Int(colour.index());
   tracer_->Line(line_.view());
 }
 
-void TraceRecorder::Symbol(float x, float y, int scale_x, int scale_y, Color colour, const Cp932String& text) {
+void TraceRecorder::Symbol(float x, float y, int scale_x, int scale_y, picture::Color colour,
+                           const picture::Cp932String& text) {
   line_.Start("SYMBOL").Number(x).Number(y).Int(scale_x).Int(scale_y).Int(colour.index());
   tracer_->Line(line_.Quoted(EscapedUtf8(text)).view());
 }
@@ -27,9 +28,9 @@ void TraceRecorder::Locate(int column, int row) {
   tracer_->Line(locate_line_);
 }
 
-void TraceRecorder::SetColor(Color colour) { tracer_->Line(line_.Start("COLOR").Int(colour.index()).view()); }
+void TraceRecorder::SetColor(picture::Color colour) { tracer_->Line(line_.Start("COLOR").Int(colour.index()).view()); }
 
-void TraceRecorder::PrintItem(const Cp932String& text) {
+void TraceRecorder::PrintItem(const picture::Cp932String& text) {
   // A second item: the first one, still the escapes' text, starts the line.
   if (print_items_ == 1) print_trace_ = print_escapes_.escaped();
   const std::string& escaped = print_escapes_.Of(text);
@@ -57,7 +58,7 @@ void TraceRecorder::TakenKey(Key key) {
   tracer_->Line(key_line_);
 }
 
-void TraceRecorder::Input(const Cp932String& prompt, float value) {
+void TraceRecorder::Input(const picture::Cp932String& prompt, float value) {
   tracer_->Line(line_.Start("INPUT").Quoted(EscapedUtf8(prompt)).Text("->").Number(value).view());
 }
 

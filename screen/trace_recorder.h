@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "screen/color.h"
-#include "screen/cp932.h"
+#include "picture/color.h"
+#include "picture/cp932.h"
 #include "screen/keys.h"
 #include "screen/trace_line.h"
 #include "screen/tracer.h"
@@ -28,25 +28,25 @@ class TraceRecorder {
   // CLS.
   void Cls() { tracer_->Line(line_.Start("CLS").view()); }
   // LINE from (x1, y1) to (x2, y2).
-  void Line(float x1, float y1, float x2, float y2, Color colour);
+  void Line(float x1, float y1, float x2, float y2, picture::Color colour);
   // CIRCLE of radius r around (x, y).
-  void Circle(float x, float y, float r, Color colour);
+  void Circle(float x, float y, float r, picture::Color colour);
   // SYMBOL: text drawn at (x, y) at a scale.
-  void Symbol(float x, float y, int scale_x, int scale_y, Color colour, const Cp932String& text);
+  void Symbol(float x, float y, int scale_x, int scale_y, picture::Color colour, const picture::Cp932String& text);
   // LOCATE of the cursor.
   void Locate(int column, int row);
   // COLOR, as the lesson asked for it (valid or not).
-  void SetColor(Color colour);
+  void SetColor(picture::Color colour);
   // Starts an output: the PRINT line gathers the items from here.
   void BeginOutput() { print_items_ = 0; }
   // One printed item of the output under way.
-  void PrintItem(const Cp932String& text);
+  void PrintItem(const picture::Cp932String& text);
   // PRINT of the items since BeginOutput; the output is ended.
   void EndOutput();
   // KEY: a key the lesson read.
   void TakenKey(Key key);
   // INPUT: the number a line input stored.
-  void Input(const Cp932String& prompt, float value);
+  void Input(const picture::Cp932String& prompt, float value);
   // BEEP.
   void Beep() { tracer_->Line(line_.Start("BEEP").view()); }
   // END.

@@ -1,4 +1,4 @@
-#include "screen/cp932.h"
+#include "picture/cp932.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace screen {
+namespace picture {
 namespace {
 
 // NOLINTNEXTLINE(misc-unused-using-decls): used by the literals below; clang-tidy 14 does not see it
@@ -201,4 +201,4 @@ TEST(Cp932DeathTest, LiteralThatCannotBeEncodedAborts) {
 }
 
 }  // namespace
-}  // namespace screen
+}  // namespace picture

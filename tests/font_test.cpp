@@ -1,4 +1,4 @@
-#include "screen/font.h"
+#include "picture/font.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
-#include "screen/cp932.h"
+#include "picture/cp932.h"
 
-namespace screen {
+namespace picture {
 namespace {
 
 // A glyph in unifont's .hex notation, row by row, read through Pixel so the
@@ -91,4 +91,4 @@ TEST(FontTest, EveryPrintableCharacterHasAGlyph) {
 }
 
 }  // namespace
-}  // namespace screen
+}  // namespace picture

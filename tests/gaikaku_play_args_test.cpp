@@ -3,6 +3,7 @@
 // so a case that got as far as the window shows as the start-up failure.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,8 +13,9 @@
 #include <string>
 
 #include "io/png_writer.h"
-#include "screen/bitmap.h"
+#include "picture/bitmap.h"
 #include "screen/key_log.h"
+#include "tests/child_process.h"
 #include "tests/test_files.h"
 
 namespace {
@@ -58,7 +60,7 @@ class PlayArguments : public ::testing::Test {
 
 // A picture whose keys are those of the log, or none at all.
 std::string Picture(const screen::KeyLog* typed) {
-  const screen::Bitmap screen(screen::kScreenWidth, screen::kScreenHeight);
+  const picture::Bitmap screen(picture::kScreenWidth, picture::kScreenHeight);
   std::string left_out, error;
   const std::optional<std::string> png = typed != nullptr ? io::EncodePngWithKeys(screen, *typed, &left_out, &error)
                                                           : io::EncodePng(screen, std::nullopt, &error);
@@ -70,6 +72,11 @@ TEST_F(PlayArguments, AFileThatDoesNotPlayIsRefusedBeforeTheWindow) {
   const std::string bad_script = Write("bad.keys", "space\n\"90\" enter nosuchkey\n");
   const std::string no_keys = Write("no-keys.png", Picture(nullptr));
   const std::string broken = Write("broken.png", Picture(nullptr).substr(0, 40));
+  // Neither is waited on: a pipe that no program writes to, a device.
+  const std::string pipe = (dir_ / "pipe").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const child_process::SocketFile socket(dir_ / "socket");
+  ASSERT_TRUE(socket.made());
   struct Case {
     std::string args;
     std::string error_start;
@@ -83,6 +90,10 @@ TEST_F(PlayArguments, AFileThatDoesNotPlayIsRefusedBeforeTheWindow) {
       {"--play '" + no_keys + "'", "gaikaku: " + no_keys + ": "},
       {"--play '" + broken + "'", "gaikaku: " + broken + ": "},
       {"--play '" + bad_script + "' extra", "gaikaku: unexpected argument 'extra' (see gaikaku --help)\n"},
+      {"--play '" + pipe + "'", "gaikaku: cannot read " + pipe + ": it is a pipe that no program writes to\n"},
+      {"--play /dev/zero", "gaikaku: cannot read /dev/zero: it is a device, not a file\n"},
+      {"--play '" + (dir_ / "socket").string() + "'",
+       "gaikaku: cannot read " + (dir_ / "socket").string() + ": it is a socket, not a file\n"},
   };
   for (const Case& c : cases) {
     const Result r = Run(c.args);

@@ -15,9 +15,10 @@
 
 #include "io/png_chunks.h"
 #include "io/png_writer.h"
-#include "screen/bitmap.h"
-#include "screen/geometry.h"
+#include "picture/bitmap.h"
+#include "picture/geometry.h"
 #include "screen/keys.h"
+#include "tests/child_process.h"
 #include "tests/test_files.h"
 
 namespace {
@@ -38,7 +39,7 @@ class TrickleInput : public io::ByteInput {
 };
 
 std::string Picture(std::optional<std::string_view> keys) {
-  const screen::Bitmap blank(screen::kScreenWidth, screen::kScreenHeight);
+  const picture::Bitmap blank(picture::kScreenWidth, picture::kScreenHeight);
   std::string why;
   const std::optional<std::string> png = io::EncodePng(blank, keys, &why);
   EXPECT_TRUE(png) << why;
@@ -215,6 +216,12 @@ TEST(KeysFile, AFileThatCannotBeOpenedSaysWhy) {
   std::ofstream(dir / "locked", std::ios::binary) << "space";
   std::filesystem::permissions(dir / "locked", std::filesystem::perms::none);
   std::ofstream(dir / "plain", std::ios::binary) << "space";
+  // Read, a device gives what it makes (/dev/zero for ever), a socket
+  // nothing, and a pipe that no program writes to would wait for ever.
+  const child_process::SafetyNet safety_net;
+  ASSERT_EQ(mkfifo((dir / "lone-pipe").c_str(), 0600), 0);
+  const child_process::SocketFile socket(dir / "socket");
+  ASSERT_TRUE(socket.made());
   struct {
     std::filesystem::path path;
     std::string line;
@@ -225,6 +232,14 @@ TEST(KeysFile, AFileThatCannotBeOpenedSaysWhy) {
       {dir / "plain" / "inside", "cannot read f: Not a directory", Cause::kMissing, "ファイルが見つかりません"},
       {dir, "cannot read f: Is a directory", Cause::kFolder, "フォルダなので読めません"},
       {dir / "locked", "cannot read f: Permission denied", Cause::kNotPermitted, "ファイルを読む許可がありません"},
+      {"/dev/zero", "cannot read f: it is a device, not a file", Cause::kDevice,
+       "ファイルではなく装置（デバイス）なので読めません"},
+      {"/dev/null", "cannot read f: it is a device, not a file", Cause::kDevice,
+       "ファイルではなく装置（デバイス）なので読めません"},
+      {dir / "socket", "cannot read f: it is a socket, not a file", Cause::kSocket,
+       "ファイルではなくソケットなので読めません"},
+      {dir / "lone-pipe", "cannot read f: it is a pipe that no program writes to", Cause::kPipeWithoutWriter,
+       "書き込むプログラムのないパイプなので読めません"},
   };
   // The superuser reads a file whatever its permissions say.
   const bool superuser = geteuid() == 0;
@@ -239,6 +254,43 @@ TEST(KeysFile, AFileThatCannotBeOpenedSaysWhy) {
       EXPECT_EQ(file.fault->cause, c.cause);
       EXPECT_EQ(file.fault->JapaneseLine(), c.japanese);
     }
+  }
+}
+
+// A named pipe that a program writes to is read like standard input: what
+// was written before it was opened and what comes after, to the writer's end.
+// (The picture's signature, which the reader waits for, is written first
+// here, since the test itself is the writer; a pipe whose writer has written
+// nothing yet is waited on too, as the class table's test shows.)
+TEST(KeysFile, APipeWithAWriterIsReadLikeStandardInput) {
+  const std::filesystem::path dir = test_files::FreshTestFolder("gaikaku-keys-file");
+  const child_process::SafetyNet safety_net;
+  const struct {
+    const char* what;
+    std::string before;  // written before the pipe is opened: 8 bytes at least
+    std::string after;   // written once it is
+    int keys;
+  } cases[] = {
+      {"a script written in two parts", "space \"9", "0\" enter up*3\n", 7},
+      {"a script written whole first", "space \"90\" enter up*3\n", "", 7},
+      {"a script with a long gap", "space   " + std::string(40000, ' '), "up\n", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path path = dir / "pipe";
+    std::filesystem::remove(path);
+    child_process::HeldPipe pipe(path);
+    ASSERT_TRUE(pipe.open_now());
+    ASSERT_TRUE(pipe.Write(c.before.substr(0, 8)));
+    // Read as the keys are wanted, the pipe is held open by the reader, and
+    // the test can write the rest and leave it.
+    io::KeysFile file = io::ReadKeysFile(path, io::ScriptReading::kAsNeeded);
+    ASSERT_FALSE(file.fault) << file.fault->Line("pipe");
+    ASSERT_TRUE(pipe.Write(c.before.substr(8) + c.after));
+    pipe.Close();
+    const Drained drained = Drain(file);
+    EXPECT_EQ(drained.keys, c.keys);
+    EXPECT_FALSE(drained.error) << drained.error->Line("pipe");
   }
 }
 

@@ -17,7 +17,7 @@ TEST(LessonLabels, TableAfterTheFill) {
   EXPECT_EQ(lesson.state.I, 26);
   EXPECT_TRUE(mm[0].empty());
   const std::pair<int, const char*> filled[] = {{1, "Ｂ"}, {2, "Ｃ"}, {13, "Ｎ"}, {14, "Ｏ"}, {24, "Ｙ"}, {25, "Ｚ"}};
-  for (const auto& [i, label] : filled) EXPECT_EQ(mm[std::size_t(i)], screen::Cp932Literal(label)) << i;
+  for (const auto& [i, label] : filled) EXPECT_EQ(mm[std::size_t(i)], picture::Cp932Literal(label)) << i;
   for (int i = 1; i <= 25; ++i) EXPECT_EQ(mm[std::size_t(i)].size(), 2u) << i;
   for (int i = 26; i <= 30; ++i) EXPECT_TRUE(mm[std::size_t(i)].empty()) << i;
 }
@@ -78,7 +78,7 @@ TEST(LessonBoard, VertexMarkerWithEmptyLabelAndZeroLengthLine) {
   runtime.SetTracer(&trace);
   lesson::Lesson lesson(runtime);
   lesson.ResetAttempt();
-  lesson.DrawVertexMarker(100, 50, screen::Cp932String(), 100, 50);
+  lesson.DrawVertexMarker(100, 50, picture::Cp932String(), 100, 50);
   const std::vector<std::string> want = {"CIRCLE 100 50 2 15", "SYMBOL 93 58 1 1 13 \"\"", "LINE 100 50 100 50 7"};
   EXPECT_EQ(trace.lines, want);
   for (int y = 40; y < 80; ++y) {

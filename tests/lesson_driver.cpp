@@ -5,7 +5,7 @@
 namespace testing_support {
 
 int DrivenLesson::Pixel(int x, int y) const {
-  screen::Bitmap picture(screen::kScreenWidth, screen::kScreenHeight);
+  picture::Bitmap picture(picture::kScreenWidth, picture::kScreenHeight);
   runtime->Compose(picture);
   return picture.GetPixel({x, y}).index();
 }

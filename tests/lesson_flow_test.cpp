@@ -197,7 +197,7 @@ TEST(LessonFlow, ResetAfterAClosedFigureWithBothFlags) {
   EXPECT_EQ(s.KEIKOKU, 0);
   EXPECT_EQ(s.SEIKOU, 0);
   EXPECT_EQ(s.GAIK, 0);
-  EXPECT_EQ(s.MM[25], screen::Cp932Literal("Ｚ"));  // the labels survive every reset
+  EXPECT_EQ(s.MM[25], picture::Cp932Literal("Ｚ"));  // the labels survive every reset
 }
 
 TEST(LessonFlow, NewAttemptAfterAnOpenFigureStartsFromEast) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "io/key_script.h"
-#include "screen/text_layer.h"
+#include "picture/text_layer.h"
 
 namespace screen {
 namespace {
@@ -21,9 +21,9 @@ std::vector<Key> KeysOf(std::string_view script) {
 }
 
 // The row from a column to the end, trailing spaces removed.
-std::string RowFrom(const TextLayer& text, int row, int column) {
+std::string RowFrom(const picture::TextLayer& text, int row, int column) {
   std::string out;
-  for (int c = column; c < kTextColumns; ++c) out += char(text.At(c, row).byte);
+  for (int c = column; c < picture::kTextColumns; ++c) out += char(text.At(c, row).byte);
   return out.substr(0, out.find_last_not_of(' ') + 1);
 }
 
@@ -68,13 +68,13 @@ TEST(LineEditor, KeysOnTheAnglePromptsRow) {
       {R"("1e39" enter)", "TTTTR", "", std::nullopt},
   };
   for (const Case& c : cases) {
-    TextLayer text;
-    text.Write(0, 1, Cp932String(std::string(kTextColumns, 'Z')), Color(7));
+    picture::TextLayer text;
+    text.Write(0, 1, picture::Cp932String(std::string(picture::kTextColumns, 'Z')), picture::Color(7));
     LineEditor editor(text);
-    editor.Open(Cp932Literal("P"), 74, 1, Color(7));
+    editor.Open(picture::Cp932Literal("P"), 74, 1, picture::Color(7));
     EXPECT_EQ(RowFrom(text, 1, 74), "") << c.script << ": the row after the prompt is blanked";
     std::string outcomes;
-    for (const Key key : KeysOf(c.script)) outcomes += Letter(editor.Take(key, Color(7)));
+    for (const Key key : KeysOf(c.script)) outcomes += Letter(editor.Take(key, picture::Color(7)));
     EXPECT_EQ(outcomes, c.outcomes) << c.script;
     EXPECT_EQ(RowFrom(text, 1, 74), c.echo) << c.script;
     EXPECT_EQ(text.RowUtf8(1).substr(0, 74), std::string(74, 'Z')) << c.script << ": the prompt is left alone";
@@ -89,24 +89,24 @@ TEST(LineEditor, APromptThatLeavesNoRoomRefusesEveryKey) {
   // A prompt that ends at the row's end, beyond it, or left of the layer
   // leaves nowhere to echo; a key written there anyway would land on the
   // prompt or nowhere and the line would not be what the row shows.
-  for (const int column : {kTextColumns, kTextColumns + 5, -3}) {
-    TextLayer text;
+  for (const int column : {picture::kTextColumns, picture::kTextColumns + 5, -3}) {
+    picture::TextLayer text;
     LineEditor editor(text);
-    editor.Open(Cp932String(), column, 2, Color(7));
-    EXPECT_EQ(editor.Take(Key::Byte('5'), Color(7)), LineKey::kRefused) << column;
-    EXPECT_EQ(editor.Take(Key::Byte(kKeyEnter), Color(7)), LineKey::kRefused) << column;
+    editor.Open(picture::Cp932String(), column, 2, picture::Color(7));
+    EXPECT_EQ(editor.Take(Key::Byte('5'), picture::Color(7)), LineKey::kRefused) << column;
+    EXPECT_EQ(editor.Take(Key::Byte(kKeyEnter), picture::Color(7)), LineKey::kRefused) << column;
     EXPECT_EQ(text.RowUtf8(2), "") << column;
   }
 }
 
 TEST(LineEditor, EchoTakesTheColourOfEachKeysMoment) {
-  TextLayer text;
+  picture::TextLayer text;
   LineEditor editor(text);
-  editor.Open(Cp932String(), 0, 0, Color(7));
-  editor.Take(Key::Byte('1'), Color(2));
-  editor.Take(Key::Byte('2'), Color(4));
-  EXPECT_EQ(text.At(0, 0).color, Color(2));
-  EXPECT_EQ(text.At(1, 0).color, Color(4));
+  editor.Open(picture::Cp932String(), 0, 0, picture::Color(7));
+  editor.Take(Key::Byte('1'), picture::Color(2));
+  editor.Take(Key::Byte('2'), picture::Color(4));
+  EXPECT_EQ(text.At(0, 0).color, picture::Color(2));
+  EXPECT_EQ(text.At(1, 0).color, picture::Color(4));
 }
 
 }  // namespace

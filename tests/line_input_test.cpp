@@ -24,7 +24,7 @@ struct LineFixture {
     float value = -12345;
     runtime.Run([&] {
       runtime.PsLOCATE(4, 1);
-      runtime.PsINPUTs(Cp932Literal("外角の大きさを入力して下さい。（１８０未満、やり直し＝０、終了＝－１）"));
+      runtime.PsINPUTs(picture::Cp932Literal("外角の大きさを入力して下さい。（１８０未満、やり直し＝０、終了＝－１）"));
       runtime.PsINPUT(value);
     });
     if (host.stopped()) return std::nullopt;
@@ -34,7 +34,7 @@ struct LineFixture {
   // The six columns after the prompt, as bytes.
   std::string Typed() const {
     std::string out;
-    for (int column = 74; column < kTextColumns; ++column) out += char(runtime.text().At(column, 1).byte);
+    for (int column = 74; column < picture::kTextColumns; ++column) out += char(runtime.text().At(column, 1).byte);
     return out;
   }
 
@@ -114,7 +114,7 @@ TEST(LineInput, ClearsTheRowAfterThePromptAndEchoes) {
   LineFixture f(R"("42")");
   f.runtime.PsLOCATE(0, 1);
   f.runtime.PsPRINTs();
-  f.runtime.PsPRINT5(Separator::kLast, Cp932String(std::string(80, 'x')));
+  f.runtime.PsPRINT5(Separator::kLast, picture::Cp932String(std::string(80, 'x')));
   f.runtime.PsPRINTend();
   EXPECT_FALSE(f.ReadLine().has_value());
   const std::string row = f.runtime.text().RowUtf8(1);

@@ -43,7 +43,7 @@ TEST(ParseNumber, AcceptedForms) {
       {"1e-50", 0.0f},
   };
   for (const auto& [text, want] : cases) {
-    const std::optional<float> got = ParseNumber(Cp932Literal(text));
+    const std::optional<float> got = ParseNumber(picture::Cp932Literal(text));
     ASSERT_TRUE(got.has_value()) << text;
     EXPECT_EQ(*got, want) << text;
   }
@@ -53,9 +53,9 @@ TEST(ParseNumber, RoundsOnceStraightToThirtyTwoBits) {
   // 1.00000005960464477539 is the midpoint between 1 and the next float;
   // one digit more decides. Rounding first to double and then to float
   // would get the second case wrong.
-  EXPECT_EQ(*ParseNumber(Cp932Literal("1.000000059604644775390625")), 1.0f);
-  EXPECT_EQ(*ParseNumber(Cp932Literal("1.0000000596046447753906251")), std::nextafter(1.0f, 2.0f));
-  const float minus_zero = *ParseNumber(Cp932Literal("-0"));
+  EXPECT_EQ(*ParseNumber(picture::Cp932Literal("1.000000059604644775390625")), 1.0f);
+  EXPECT_EQ(*ParseNumber(picture::Cp932Literal("1.0000000596046447753906251")), std::nextafter(1.0f, 2.0f));
+  const float minus_zero = *ParseNumber(picture::Cp932Literal("-0"));
   EXPECT_EQ(minus_zero, 0.0f);
   EXPECT_TRUE(std::signbit(minus_zero));
 }
@@ -98,7 +98,7 @@ TEST(ParseNumber, EdgesOfTheFloatRange) {
       {"－１e-50", -0.0f},
   };
   for (const auto& [text, want] : cases) {
-    const std::optional<Cp932String> line = Cp932FromUtf8(text);
+    const std::optional<picture::Cp932String> line = picture::Cp932FromUtf8(text);
     ASSERT_TRUE(line.has_value()) << text;
     const std::optional<float> got = ParseNumber(*line);
     ASSERT_EQ(got.has_value(), want.has_value()) << text;
@@ -106,7 +106,7 @@ TEST(ParseNumber, EdgesOfTheFloatRange) {
     EXPECT_EQ(*got, *want) << text;
     EXPECT_EQ(std::signbit(*got), std::signbit(*want)) << text;
   }
-  const float minus_zero = *ParseNumber(Cp932Literal("-1e-50"));
+  const float minus_zero = *ParseNumber(picture::Cp932Literal("-1e-50"));
   EXPECT_EQ(minus_zero, 0.0f);
   EXPECT_TRUE(std::signbit(minus_zero));
 }
@@ -152,7 +152,7 @@ TEST(ParseNumber, RejectedForms) {
       "1‘5",
   };
   for (const char* text : typed) {
-    const std::optional<Cp932String> line = Cp932FromUtf8(text);
+    const std::optional<picture::Cp932String> line = picture::Cp932FromUtf8(text);
     ASSERT_TRUE(line.has_value()) << text << " has no code page 932 form, so this case cannot run";
     EXPECT_FALSE(ParseNumber(*line).has_value()) << text;
   }
@@ -165,7 +165,7 @@ TEST(ParseNumber, RejectedForms) {
                              "5\x82"
                              "0"};
   for (const std::string& bytes : raw) {
-    EXPECT_FALSE(ParseNumber(Cp932String(bytes)).has_value()) << testing::PrintToString(bytes);
+    EXPECT_FALSE(ParseNumber(picture::Cp932String(bytes)).has_value()) << testing::PrintToString(bytes);
   }
 }
 
@@ -173,7 +173,7 @@ TEST(ParseNumber, ArabicIndicDigitsCannotBeTyped) {
   // The keyboard turns typed text into keys through this table, which has no
   // Arabic-Indic three: a typed ٣ is dropped before any line holds it, so it
   // can never be taken for a 3.
-  EXPECT_FALSE(UnicodeToCp932(U'\u0663').has_value());
+  EXPECT_FALSE(picture::UnicodeToCp932(U'\u0663').has_value());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "screen/painter.h"
+#include "picture/painter.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <set>
 #include <utility>
 
-namespace screen {
+namespace picture {
 namespace {
 
 // The set of lit pixels of a bitmap, for comparing shapes.
@@ -227,4 +227,4 @@ TEST(PainterText, OffBitmapAndBadArgumentsDrawNothing) {
 }
 
 }  // namespace
-}  // namespace screen
+}  // namespace picture

@@ -1,10 +1,10 @@
-#include "screen/palette.h"
+#include "picture/palette.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace screen {
+namespace picture {
 namespace {
 
 TEST(Palette, PicturesHoldEveryColourOfThePalette) {
@@ -27,4 +27,4 @@ TEST(Palette, PicturesHoldEveryColourOfThePalette) {
 }
 
 }  // namespace
-}  // namespace screen
+}  // namespace picture

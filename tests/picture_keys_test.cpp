@@ -38,7 +38,7 @@ screen::KeyLog LogOf(const std::vector<Key>& keys) {
   return log;
 }
 
-int DifferingPixels(const screen::Bitmap& a, const screen::Bitmap& b) {
+int DifferingPixels(const picture::Bitmap& a, const picture::Bitmap& b) {
   if (a.width() != b.width() || a.height() != b.height()) return -1;
   int n = 0;
   for (std::size_t i = 0; i < a.indices().size(); ++i) n += a.indices()[i] != b.indices()[i];
@@ -47,7 +47,7 @@ int DifferingPixels(const screen::Bitmap& a, const screen::Bitmap& b) {
 
 // The screen gaikaku-replay ends on for a script: the lesson typed the keys
 // until they ran out.
-screen::Bitmap Replayed(const std::string& script) {
+picture::Bitmap Replayed(const std::string& script) {
   io::ScriptError error;
   std::optional<io::KeyScript> keys = io::KeyScript::Parse(script, &error);
   EXPECT_TRUE(keys) << error.message;
@@ -56,7 +56,7 @@ screen::Bitmap Replayed(const std::string& script) {
   screen::Runtime runtime(host);
   lesson::Lesson lesson(runtime);
   runtime.Run([&] { lesson.RunLesson(); });
-  screen::Bitmap picture(screen::kScreenWidth, screen::kScreenHeight);
+  picture::Bitmap picture(picture::kScreenWidth, picture::kScreenHeight);
   runtime.Compose(picture);
   return picture;
 }
@@ -67,7 +67,7 @@ screen::Bitmap Replayed(const std::string& script) {
 class PictureHost : public screen::HostPort {
  public:
   struct Taken {
-    screen::Bitmap picture;
+    picture::Bitmap picture;
     std::optional<std::string> script;
   };
 
@@ -89,9 +89,9 @@ class PictureHost : public screen::HostPort {
     return screen::HostState::kRunning;
   }
   void SetTextInput(screen::TextInput) override {}
-  void ShowFrame(const screen::Bitmap&, screen::Rect) override {}
+  void ShowFrame(const picture::Bitmap&, picture::Rect) override {}
   void Beep() override {}
-  void TakePicture(const screen::Bitmap& picture, const screen::KeyLog& typed) override {
+  void TakePicture(const picture::Bitmap& picture, const screen::KeyLog& typed) override {
     taken.push_back({picture, io::ScriptOfKeys(typed, nullptr)});
   }
 
@@ -202,7 +202,7 @@ TEST(PictureKeys, AFullLogIsNotSaid) {
   // A picture of such a log is still made, without the keys, and says so.
   std::string left_out, error;
   const std::optional<std::string> png =
-      io::EncodePngWithKeys(screen::Bitmap(screen::kScreenWidth, screen::kScreenHeight), log, &left_out, &error);
+      io::EncodePngWithKeys(picture::Bitmap(picture::kScreenWidth, picture::kScreenHeight), log, &left_out, &error);
   ASSERT_TRUE(png) << error;
   EXPECT_EQ(left_out, why);
   EXPECT_FALSE(io::KeysOfPng(*png, &why));
@@ -242,9 +242,9 @@ std::string KeysData(const std::string& keyword, const std::string& flags, const
 
 TEST(PictureKeys, ChunkCarriesTheKeysAndLeavesThePixels) {
   EXPECT_EQ(io::Crc32("IEND"), 0xAE426082u);  // the check sum every PNG file ends with
-  screen::Bitmap picture(screen::kScreenWidth, screen::kScreenHeight);
+  picture::Bitmap picture(picture::kScreenWidth, picture::kScreenHeight);
   for (int y = 0; y < picture.height(); ++y) {
-    for (int x = 0; x < picture.width(); ++x) picture.SetPixel({x, y}, screen::Color((x / 7 + y / 5) % 16));
+    for (int x = 0; x < picture.width(); ++x) picture.SetPixel({x, y}, picture::Color((x / 7 + y / 5) % 16));
   }
   std::string error, why;
   const std::optional<std::string> plain = io::EncodePng(picture, std::nullopt, &error);
@@ -268,7 +268,7 @@ TEST(PictureKeys, ChunkCarriesTheKeysAndLeavesThePixels) {
 TEST(PictureKeys, DamagedOrStrangePicturesAreRefusedWithAReason) {
   std::string error;
   const std::optional<std::string> plain =
-      io::EncodePng(screen::Bitmap(screen::kScreenWidth, screen::kScreenHeight), std::nullopt, &error);
+      io::EncodePng(picture::Bitmap(picture::kScreenWidth, picture::kScreenHeight), std::nullopt, &error);
   ASSERT_TRUE(plain) << error;
   const std::vector<Chunk> base = ChunksOf(*plain);
   auto with = [&](std::vector<Chunk> extra) {

@@ -50,10 +50,10 @@ std::tm Moment(int year, int month, int day, int hour, int minute, int second) {
 
 // A small picture with more than one colour, so that a PNG of the wrong
 // picture cannot pass for it.
-screen::Bitmap Sample() {
-  screen::Bitmap b(7, 5);
+picture::Bitmap Sample() {
+  picture::Bitmap b(7, 5);
   for (int y = 0; y < 5; ++y) {
-    for (int x = 0; x < 7; ++x) b.SetPixel({x, y}, screen::Color((x * 3 + y) % 16));
+    for (int x = 0; x < 7; ++x) b.SetPixel({x, y}, picture::Color((x * 3 + y) % 16));
   }
   return b;
 }
@@ -135,7 +135,7 @@ TEST(PictureName, DateTimeAndNumber) {
 
 TEST_F(PictureFolder, NeverReplacesAFile) {
   const std::tm t = Moment(2024, 3, 5, 7, 8, 9);
-  const screen::Bitmap picture = Sample();
+  const picture::Bitmap picture = Sample();
   const fs::path folder = dir_ / "home";
   std::ofstream(folder / "gaikaku-20240305-070809-2.png") << "someone else's";
 
@@ -163,7 +163,7 @@ TEST_F(PictureFolder, AFailedSaveSaysWhyAndLeavesNothing) {
 
   // A picture libpng refuses (no pixels at all) leaves no empty file behind.
   why.clear();
-  EXPECT_FALSE(SavePictureIn(home_, t, screen::Bitmap(0, 0), &why));
+  EXPECT_FALSE(SavePictureIn(home_, t, picture::Bitmap(0, 0), &why));
   EXPECT_FALSE(why.empty());
   EXPECT_TRUE(fs::is_empty(dir_ / "home"));
 }

@@ -19,7 +19,8 @@
 #include <vector>
 
 #include "io/png_writer.h"
-#include "screen/bitmap.h"
+#include "picture/bitmap.h"
+#include "tests/child_process.h"
 #include "tests/sanitizers.h"
 #include "tests/test_files.h"
 
@@ -71,10 +72,13 @@ class ReplayFiles : public ::testing::Test {
   }
 
   // Runs `gaikaku-replay ARGS` in the shell: before is shell text ahead of
-  // it (a limit, a pipe), redirect replaces the standard output's file.
+  // it (a limit, a pipe), redirect replaces the standard output's file. A
+  // run that never ends is stopped by the safety net's timeout and fails on
+  // its status.
   Result Run(const std::string& args, const std::string& before = "", const std::string& redirect = "") {
     const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-    const std::string command = before + " " + Q(GAIKAKU_REPLAY) + " " + args + " " +
+    const std::string command = before + " timeout -k 5 " + std::to_string(child_process::kSafetyNetSeconds) + " " +
+                                Q(GAIKAKU_REPLAY) + " " + args + " " +
                                 (redirect.empty() ? ">" + Q(out.string()) : redirect) + " 2>" + Q(err.string());
     const int raw = std::system(("exec </dev/null; " + command).c_str());
     Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
@@ -205,7 +209,7 @@ TEST_F(ReplayFiles, UnreadableScriptsAreStatusTwoWithTheReason) {
       {"/proc/self/mem", "", "cannot read /proc/self/mem: Input/output error"},
       {Q((dir_ / "missing").string()), "",
        "cannot read " + (dir_ / "missing").string() + ": No such file or directory"},
-      {"/dev/zero", "", "/dev/zero:1:1: a NUL byte: this is not a key script"},
+      {"/dev/zero", "", "cannot read /dev/zero: it is a device, not a file"},
       {"-", "printf 'up\\n\\0' |", "standard input:2:1: a NUL byte: this is not a key script"},
   };
   for (const Case& c : cases) {
@@ -250,6 +254,9 @@ TEST_F(ReplayFiles, BadArgumentsGetOneLine) {
       {"", "no script given"},
       {Q(script.string()) + " extra", "unexpected argument 'extra': one script only"},
       {Q(script.string()) + " --png", "--png needs a file name"},
+      {"--png '' " + Q(script.string()), "--png needs a file name, not an empty one"},
+      {"--text '' " + Q(script.string()), "--text needs a file name, not an empty one"},
+      {"--png x.png --text '' " + Q(script.string()), "--text needs a file name, not an empty one"},
       {"--list-keys --trace " + Q(script.string()), "--list-keys goes with no other option"},
   };
   for (const Case& c : cases) {
@@ -260,6 +267,112 @@ TEST_F(ReplayFiles, BadArgumentsGetOneLine) {
   }
   // An option after "--" is a file name.
   EXPECT_EQ(Run("-- --bogus").err, "gaikaku-replay: cannot read --bogus: No such file or directory\n");
+}
+
+// A named pipe with no program at its other end, or a socket, gets one line
+// and the usual status at once, whichever way it is named: no run waits for
+// a program that will never come.
+TEST_F(ReplayFiles, PipesWithoutAProgramAtTheOtherEndAreRefusedAtOnce) {
+  const fs::path script = Write("square.keys", kSquare);
+  const fs::path pipe = dir_ / "out" / "pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const fs::path socket_path = dir_ / "socket";
+  const child_process::SocketFile socket(socket_path);
+  ASSERT_TRUE(socket.made());
+  const std::string p = pipe.string(), s = socket_path.string();
+  struct Case {
+    std::string args;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {Q(p), 2, "cannot read " + p + ": it is a pipe that no program writes to"},
+      {"--list-keys " + Q(p), 2, "cannot read " + p + ": it is a pipe that no program writes to"},
+      {"--trace " + Q(p), 2, "cannot read " + p + ": it is a pipe that no program writes to"},
+      {"--png " + Q(p) + " " + Q(script.string()), 1,
+       "cannot write " + p + ": it is a pipe that no program reads from"},
+      {"--text " + Q(p) + " " + Q(script.string()), 1,
+       "cannot write " + p + ": it is a pipe that no program reads from"},
+      {Q(s), 2, "cannot read " + s + ": it is a socket, not a file"},
+      {"--png " + Q(s) + " " + Q(script.string()), 1, "cannot write " + s + ": it is a socket, which is not written"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args;
+    EXPECT_EQ(r.err, "gaikaku-replay: " + c.message + "\n") << c.args;
+  }
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  EXPECT_EQ(OutputFolder(), std::vector<std::string>{"pipe"});
+}
+
+// A named pipe that a program writes to is read like standard input, and one
+// that a program reads from is written.
+TEST_F(ReplayFiles, PipesWithAProgramAtTheOtherEndAreReadAndWritten) {
+  child_process::HeldPipe in(dir_ / "in");
+  ASSERT_TRUE(in.open_now());
+  child_process::Child replay({GAIKAKU_REPLAY, "--list-keys", "in"}, dir_, dir_ / "keys", dir_ / "errors");
+  ASSERT_TRUE(replay.started());
+  ASSERT_TRUE(in.Write("space \"9\" up\n"));
+  // Left once the replay has taken every byte, so that none is lost.
+  EXPECT_TRUE(replay.WaitUntil([&] { return child_process::UnreadBytes(in.fd()) == 0; }));
+  in.Close();
+  EXPECT_EQ(replay.Wait(), 0) << Slurp(dir_ / "errors");
+  EXPECT_EQ(Slurp(dir_ / "keys"), "\" \"\n\"9\"\nup\n");
+
+  const fs::path script = Write("square.keys", kSquare);
+  child_process::HeldPipe out(dir_ / "out" / "screen.txt");
+  ASSERT_TRUE(out.open_now());
+  const Result r = Run("--text " + Q((dir_ / "out" / "screen.txt").string()) + " " + Q(script.string()));
+  EXPECT_EQ(r.status, 3) << r.err;
+  std::string text(65536, '\0');
+  const ssize_t n = read(out.fd(), text.data(), text.size());
+  ASSERT_GT(n, 0);
+  text.resize(std::size_t(n));
+  EXPECT_EQ(Lines(text).size(), 25u);
+  EXPECT_NE(text.find("終了しますか。（Ｙ＝１，Ｎ＝９）"), std::string::npos);
+}
+
+// A file its user may not write stays as it is, though the folder, the
+// user's own, would let the replay rename a new file over it; one the user
+// may write is replaced. As root the replay runs as nobody, since root may
+// write anything.
+TEST_F(ReplayFiles, AFileTheUserMayNotWriteIsRefusedAndKept) {
+  {
+    child_process::Child version({GAIKAKU_REPLAY, "--version"}, dir_, dir_ / "output", dir_ / "errors",
+                                 child_process::User::kOrdinary);
+    if (version.Wait() != 0) GTEST_SKIP() << "the replay cannot be run as an ordinary user here";
+  }
+  const fs::path script = Write("square.keys", kSquare);
+  const fs::path target = dir_ / "out" / "p.png";
+  struct Case {
+    const char* option;
+    fs::perms mode;
+    int status;
+  };
+  const Case cases[] = {
+      {"--png", fs::perms(0444), 1}, {"--text", fs::perms(0444), 1}, {"--png", fs::perms(0400), 1},
+      {"--png", fs::perms(0644), 3}, {"--text", fs::perms(0600), 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " over a file of mode " + std::to_string(unsigned(c.mode)));
+    Write("out/p.png", "what was there before");
+    fs::permissions(target, c.mode);
+    child_process::GiveToOrdinaryUser(dir_ / "out");
+    child_process::Child replay({GAIKAKU_REPLAY, c.option, target.string(), script.string()}, dir_, dir_ / "output",
+                                dir_ / "errors", child_process::User::kOrdinary);
+    ASSERT_TRUE(replay.started());
+    EXPECT_EQ(replay.Wait(), c.status) << Slurp(dir_ / "errors");
+    fs::permissions(target, fs::perms::owner_read, fs::perm_options::add);
+    if (c.status == 1) {
+      EXPECT_EQ(Slurp(dir_ / "errors"), "gaikaku-replay: cannot write " + target.string() + ": Permission denied\n");
+      EXPECT_EQ(Slurp(target), "what was there before");
+    } else {
+      EXPECT_NE(Slurp(target), "what was there before");
+    }
+    EXPECT_EQ(fs::status(target).permissions(), c.mode | fs::perms::owner_read);
+    EXPECT_EQ(OutputFolder(), std::vector<std::string>{"p.png"});
+    fs::remove(target);
+  }
 }
 
 // A script error met while the lesson runs: the trace shows how far it got,
@@ -380,10 +493,10 @@ TEST_F(ReplayFiles, PicturesWithoutGoodKeysAreRefusedInOneLine) {
   damaged[keys_at] = 'S';
   std::string error;
   const std::optional<std::string> plain =
-      io::EncodePng(screen::Bitmap(screen::kScreenWidth, screen::kScreenHeight), std::nullopt, &error);
+      io::EncodePng(picture::Bitmap(picture::kScreenWidth, picture::kScreenHeight), std::nullopt, &error);
   ASSERT_TRUE(plain) << error;
-  const std::optional<std::string> unknown_key =
-      io::EncodePng(screen::Bitmap(screen::kScreenWidth, screen::kScreenHeight), "space\n\"90\" enter jump\n", &error);
+  const std::optional<std::string> unknown_key = io::EncodePng(
+      picture::Bitmap(picture::kScreenWidth, picture::kScreenHeight), "space\n\"90\" enter jump\n", &error);
   ASSERT_TRUE(unknown_key) << error;
   struct Case {
     const char* what;

@@ -14,7 +14,7 @@
 
 namespace {
 
-using screen::Bitmap;
+using picture::Bitmap;
 using screen::Key;
 
 // A host that shows frames and has every key of a script typed before the
@@ -43,11 +43,11 @@ class TypedAheadHost : public screen::HostPort {
     return wait == screen::Wait::kForKey && !input.pending() ? screen::HostState::kStop : screen::HostState::kRunning;
   }
   void SetTextInput(screen::TextInput) override {}
-  void ShowFrame(const Bitmap& frame, screen::Rect changed) override { shown.CopyRect(frame, changed); }
+  void ShowFrame(const Bitmap& frame, picture::Rect changed) override { shown.CopyRect(frame, changed); }
   void Beep() override {}
   void TakePicture(const Bitmap&, const screen::KeyLog&) override {}
 
-  Bitmap shown{screen::kScreenWidth, screen::kScreenHeight};
+  Bitmap shown{picture::kScreenWidth, picture::kScreenHeight};
 
  private:
   std::vector<Key> keys_;
@@ -70,7 +70,7 @@ TEST(RuntimeFrames, TheHostIsShownTheScreenTheProgramEndedOn) {
     screen::Runtime runtime(host);
     lesson::Lesson lesson(runtime);
     EXPECT_EQ(runtime.Run([&] { lesson.RunLesson(); }), c.ending) << c.what;
-    Bitmap ended_on(screen::kScreenWidth, screen::kScreenHeight);
+    Bitmap ended_on(picture::kScreenWidth, picture::kScreenHeight);
     runtime.Compose(ended_on);
     EXPECT_EQ(host.shown.indices(), ended_on.indices()) << c.what;
   }

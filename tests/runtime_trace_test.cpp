@@ -37,10 +37,10 @@ TEST(RuntimeTrace, RepeatedOperationsReadAsFreshOnes) {
   // the same item again after another, the empty output, moved cursors.
   TracedRuntime traced;
   Runtime& r = traced.runtime;
-  const Cp932String a = Cp932Literal("↑キー"), b = Cp932Literal("a\"b");
-  const auto print = [&](const std::vector<Cp932String>& items) {
+  const picture::Cp932String a = picture::Cp932Literal("↑キー"), b = picture::Cp932Literal("a\"b");
+  const auto print = [&](const std::vector<picture::Cp932String>& items) {
     r.PsPRINTs();
-    for (const Cp932String& item : items) r.PsPRINT5(Separator::kLast, item);
+    for (const picture::Cp932String& item : items) r.PsPRINT5(Separator::kLast, item);
     r.PsPRINTend();
   };
   print({a});
@@ -73,7 +73,7 @@ TEST(RuntimeTrace, RingsAndKeysReadAsFreshOnes) {
                         {300, 296, 3, 0},  {0.0f, -0.0f, 2, 14}, {-0.0f, -0.0f, 2, 14}, {-0.0f, 0.0f, 2, 14}};
   std::vector<std::string> want;
   for (const Ring& ring : rings) {
-    r.PsCIRCLE(ring.x, ring.y, ring.r, Color(ring.colour));
+    r.PsCIRCLE(ring.x, ring.y, ring.r, picture::Color(ring.colour));
     want.push_back(CircleLine(ring.x, ring.y, ring.r, ring.colour));
   }
   r.Run([&] {
@@ -99,9 +99,9 @@ class FloodingHost : public HostPort {
     return HostState::kRunning;
   }
   void SetTextInput(TextInput) override {}
-  void ShowFrame(const Bitmap&, Rect) override {}
+  void ShowFrame(const picture::Bitmap&, picture::Rect) override {}
   void Beep() override {}
-  void TakePicture(const Bitmap&, const KeyLog&) override {}
+  void TakePicture(const picture::Bitmap&, const KeyLog&) override {}
 
   std::vector<Key> pushed;
 };

@@ -1,10 +1,10 @@
-#include "screen/text_layer.h"
+#include "picture/text_layer.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace screen {
+namespace picture {
 namespace {
 
 using Kind = TextLayer::CellKind;
@@ -190,4 +190,4 @@ TEST(TextLayer, ClearLeavesSpaces) {
 }
 
 }  // namespace
-}  // namespace screen
+}  // namespace picture

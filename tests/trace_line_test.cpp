@@ -100,10 +100,11 @@ TEST(TraceLine, TextStopsAtANulAsPrintfDid) {
 
 TEST(TraceLine, EscapedTextAndItsCacheAgree) {
   EscapedUtf8Cache cache;
-  const Cp932String cases[] = {Cp932String(), Cp932Literal("a\"b\\c"), Cp932Literal("角度？"), Cp932Literal("a\"b\\c"),
-                               Cp932String()};
-  for (const Cp932String& text : cases) EXPECT_EQ(cache.Of(text), EscapedUtf8(text)) << text.bytes();
-  EXPECT_EQ(EscapedUtf8(Cp932Literal("a\"b\\c")), "a\\\"b\\\\c");
+  const picture::Cp932String cases[] = {picture::Cp932String(), picture::Cp932Literal("a\"b\\c"),
+                                        picture::Cp932Literal("角度？"), picture::Cp932Literal("a\"b\\c"),
+                                        picture::Cp932String()};
+  for (const picture::Cp932String& text : cases) EXPECT_EQ(cache.Of(text), EscapedUtf8(text)) << text.bytes();
+  EXPECT_EQ(EscapedUtf8(picture::Cp932Literal("a\"b\\c")), "a\\\"b\\\\c");
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ TEST(TraceRecorder, KeptLinesSayWhatEachCallDid) {
   const Key up = Key::Byte(kKeyUp), down = Key::Byte(kKeyDown);
   const auto print = [](TraceRecorder& t, const std::vector<const char*>& items) {
     t.BeginOutput();
-    for (const char* item : items) t.PrintItem(Cp932Literal(item));
+    for (const char* item : items) t.PrintItem(picture::Cp932Literal(item));
     t.EndOutput();
   };
   const Case cases[] = {
@@ -55,17 +55,17 @@ TEST(TraceRecorder, KeptLinesSayWhatEachCallDid) {
         "PRINT \"a\""}},
       {"ring",
        [](TraceRecorder& t) {
-         for (const float x : {1.5f, 1.5f, 1.5f, 2.0f, 0.0f, -0.0f, -0.0f}) t.Circle(x, 7, 3, Color(4));
+         for (const float x : {1.5f, 1.5f, 1.5f, 2.0f, 0.0f, -0.0f, -0.0f}) t.Circle(x, 7, 3, picture::Color(4));
        },
        {"CIRCLE 1.5 7 3 4", "CIRCLE 1.5 7 3 4", "CIRCLE 1.5 7 3 4", "CIRCLE 2 7 3 4", "CIRCLE 0 7 3 4",
         "CIRCLE -0 7 3 4", "CIRCLE -0 7 3 4"}},
       {"the others",
        [](TraceRecorder& t) {
          t.Cls();
-         t.Line(0.25f, 1, 100, 1e-7f, Color(15));
-         t.Symbol(10, 20, 2, -1, Color(3), Cp932Literal("Ａ"));
-         t.SetColor(Color(99));
-         t.Input(Cp932Literal("角?"), 90);
+         t.Line(0.25f, 1, 100, 1e-7f, picture::Color(15));
+         t.Symbol(10, 20, 2, -1, picture::Color(3), picture::Cp932Literal("Ａ"));
+         t.SetColor(picture::Color(99));
+         t.Input(picture::Cp932Literal("角?"), 90);
          t.Beep();
          t.End();
        },

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "screen/color.h"
+#include "picture/color.h"
 
 namespace window {
 namespace {
 
-using screen::Bitmap;
-using screen::Color;
-using screen::Rect;
+using picture::Bitmap;
+using picture::Color;
+using picture::Rect;
 
 TEST(FittingScale, IsTheLargestWholeScaleThatFitsWithTheFrame) {
   struct Case {
@@ -122,9 +122,9 @@ struct Memory {
 // A screen on which every pixel differs from its neighbours, so that a pixel
 // drawn one place off shows.
 Bitmap Pattern() {
-  Bitmap screen(screen::kScreenWidth, screen::kScreenHeight);
-  for (int y = 0; y < screen::kScreenHeight; ++y) {
-    for (int x = 0; x < screen::kScreenWidth; ++x) screen.SetPixel({x, y}, Color((x * 3 + y * 7) % 16));
+  Bitmap screen(picture::kScreenWidth, picture::kScreenHeight);
+  for (int y = 0; y < picture::kScreenHeight; ++y) {
+    for (int x = 0; x < picture::kScreenWidth; ++x) screen.SetPixel({x, y}, Color((x * 3 + y * 7) % 16));
   }
   return screen;
 }
@@ -149,7 +149,7 @@ TEST_P(ScaledDrawing, ShowsEveryScreenPixelAsASquareOnBlack) {
     Memory memory(width, height, f.bytes_per_pixel);
     const View view = View::For(width, height);
     DrawBorders(view, format, memory.target);
-    EXPECT_EQ(DrawScreen(screen, screen::kScreenRect, view, format, memory.target), view.area());
+    EXPECT_EQ(DrawScreen(screen, picture::kScreenRect, view, format, memory.target), view.area());
     const Rect a = view.area();
     int wrong = 0;
     for (int y = 0; y < height; ++y) {
@@ -196,12 +196,12 @@ INSTANTIATE_TEST_SUITE_P(Formats, ScaledDrawing,
 
 TEST(ShrunkDrawing, KeepsALineOnePixelWideVisible) {
   const PixelFormat format = PixelFormat::FromMasks(0xFF0000, 0xFF00, 0xFF, 0);
-  Bitmap screen(screen::kScreenWidth, screen::kScreenHeight);
-  screen.FillRect({101, 0, 1, screen::kScreenHeight}, Color(15));  // a white column
-  screen.FillRect({0, 250, screen::kScreenWidth, 1}, Color(9));    // a light blue row
+  Bitmap screen(picture::kScreenWidth, picture::kScreenHeight);
+  screen.FillRect({101, 0, 1, picture::kScreenHeight}, Color(15));  // a white column
+  screen.FillRect({0, 250, picture::kScreenWidth, 1}, Color(9));    // a light blue row
   Memory memory(320, 200, 4);
   const View view = View::For(320, 200);
-  EXPECT_EQ(DrawScreen(screen, screen::kScreenRect, view, format, memory.target), (Rect{0, 0, 320, 200}));
+  EXPECT_EQ(DrawScreen(screen, picture::kScreenRect, view, format, memory.target), (Rect{0, 0, 320, 200}));
   // Each window pixel is two by two screen pixels: half of them white.
   EXPECT_EQ(memory.At(50, 10), 0x7F7F7Fu);
   EXPECT_EQ(memory.At(49, 10), 0u);
@@ -215,7 +215,7 @@ TEST(ShrunkDrawing, KeepsALineOnePixelWideVisible) {
 
 TEST(ShrunkDrawing, RedrawsEveryWindowPixelAChangeReaches) {
   const PixelFormat format = PixelFormat::FromMasks(0xFF0000, 0xFF00, 0xFF, 0);
-  Bitmap screen(screen::kScreenWidth, screen::kScreenHeight);
+  Bitmap screen(picture::kScreenWidth, picture::kScreenHeight);
   Memory memory(480, 300, 4);
   const View view = View::For(480, 300);
   screen.SetPixel({1, 0}, Color(15));
@@ -230,7 +230,7 @@ TEST(ShrunkDrawing, RedrawsEveryWindowPixelAChangeReaches) {
 TEST(DrawScreen, DrawsNothingIntoATargetOfAnotherSize) {
   const PixelFormat format = PixelFormat::FromMasks(0xFF0000, 0xFF00, 0xFF, 0);
   Memory memory(640, 400, 4);
-  EXPECT_EQ(DrawScreen(Pattern(), screen::kScreenRect, View::For(1280, 800), format, memory.target), Rect{});
+  EXPECT_EQ(DrawScreen(Pattern(), picture::kScreenRect, View::For(1280, 800), format, memory.target), Rect{});
   EXPECT_TRUE(memory.Untouched(0, 0));
 }
 

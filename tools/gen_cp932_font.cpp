@@ -22,12 +22,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "screen/cp932_bytes.h"
-#include "screen/cp932_font_data.h"
+#include "picture/cp932_bytes.h"
+#include "picture/cp932_font_data.h"
 
 namespace {
 
-namespace data = screen::cp932_data;
+namespace data = picture::cp932_data;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -140,7 +140,7 @@ std::optional<uint16_t> Encode(Converter& encoder, uint32_t cp) {
   // result means the character has no code of its own.
   if (!out || out->empty()) return std::nullopt;
   if (out->size() == 1) return (*out)[0];
-  if (out->size() == 2 && screen::IsLeadByte((*out)[0]) && screen::IsTrailByte((*out)[1])) {
+  if (out->size() == 2 && picture::IsLeadByte((*out)[0]) && picture::IsTrailByte((*out)[1])) {
     return uint16_t((*out)[0] << 8 | (*out)[1]);
   }
   std::ostringstream message;
@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
 
   Bytes single_code_points, single_glyphs;
   for (int b = 0; b < 256; ++b) {
-    const std::optional<uint32_t> cp = screen::IsLeadByte(uint8_t(b)) ? std::nullopt : Decode(decoder, {uint8_t(b)});
+    const std::optional<uint32_t> cp = picture::IsLeadByte(uint8_t(b)) ? std::nullopt : Decode(decoder, {uint8_t(b)});
     AppendCodePoint(single_code_points, cp);
     const bool drawable = (b >= 0x20 && b <= 0x7E) || (b >= 0xA1 && b <= 0xDF);
     const HexGlyph* glyph = drawable && cp ? find_glyph(*cp) : nullptr;
@@ -238,9 +238,9 @@ int main(int argc, char** argv) {
   Bytes double_code_points, double_glyphs;
   int assigned = 0;
   for (int lead = 0; lead < 256; ++lead) {
-    if (!screen::IsLeadByte(uint8_t(lead))) continue;
+    if (!picture::IsLeadByte(uint8_t(lead))) continue;
     for (int trail = 0; trail < 256; ++trail) {
-      if (!screen::IsTrailByte(uint8_t(trail))) continue;
+      if (!picture::IsTrailByte(uint8_t(trail))) continue;
       const std::optional<uint32_t> cp = Decode(decoder, {uint8_t(lead), uint8_t(trail)});
       AppendCodePoint(double_code_points, cp);
       if (cp) ++assigned;
@@ -280,15 +280,15 @@ int main(int argc, char** argv) {
   std::string out;
   out += "// Made by tools/gen_cp932_font from glibc's CP932 converter and GNU Unifont\n";
   out += "// (unifont_jp.hex, then unifont.hex; GPL-2.0-or-later). Do not edit.\n\n";
-  out += "#include \"screen/cp932_font_data.h\"\n\n";
-  out += "namespace screen::cp932_data {\n\n";
+  out += "#include \"picture/cp932_font_data.h\"\n\n";
+  out += "namespace picture::cp932_data {\n\n";
   AppendLiteral(out, "const unsigned char kSingleByteCodePoints[]", single_code_points, 16 * data::kCodePointSize);
   AppendLiteral(out, "const unsigned char kDoubleByteCodePoints[]", double_code_points, 16 * data::kCodePointSize);
   AppendLiteral(out, "const unsigned char kSingleByteGlyphs[]", single_glyphs, data::kSingleGlyphSize);
   AppendLiteral(out, "const unsigned char kDoubleByteGlyphs[]", double_glyphs, data::kDoubleGlyphSize);
   out += "const std::size_t kReverseMapRecords = " + std::to_string(reverse_records) + ";\n\n";
   AppendLiteral(out, "const unsigned char kReverseMap[]", reverse, 8 * data::kReverseRecordSize);
-  out += "}  // namespace screen::cp932_data\n";
+  out += "}  // namespace picture::cp932_data\n";
 
   // Written beside the target and renamed, so an interrupted run never leaves
   // a truncated table for the next build to trust.

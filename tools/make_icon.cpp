@@ -15,9 +15,9 @@
 #include <string>
 
 #include "io/png_writer.h"
-#include "screen/bitmap.h"
-#include "screen/color.h"
-#include "screen/painter.h"
+#include "picture/bitmap.h"
+#include "picture/color.h"
+#include "picture/painter.h"
 
 namespace {
 
@@ -28,10 +28,10 @@ constexpr double kMarginFraction = 0.1;
 constexpr int kSmallest = 16;
 constexpr int kLargest = 1024;
 
-constexpr screen::Color kBaselineColour(9);
-constexpr screen::Color kSideColour(15);
-constexpr screen::Color kExtensionColour(14);
-constexpr screen::Color kStartColour(13);
+constexpr picture::Color kBaselineColour(9);
+constexpr picture::Color kSideColour(15);
+constexpr picture::Color kExtensionColour(14);
+constexpr picture::Color kStartColour(13);
 
 struct Vec {
   double x = 0;
@@ -39,7 +39,7 @@ struct Vec {
 };
 
 // A line as thick as the icon is large, so that the figure reads at every size.
-void ThickLine(screen::Painter& painter, Vec from, Vec to, int thickness, screen::Color colour) {
+void ThickLine(picture::Painter& painter, Vec from, Vec to, int thickness, picture::Color colour) {
   const double shift = (thickness - 1) / 2.0;
   for (int dx = 0; dx < thickness; ++dx) {
     for (int dy = 0; dy < thickness; ++dy) {
@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
   const auto place = [&](Vec p) { return Vec{offset_x + scale * p.x, offset_y + scale * p.y}; };
 
   const int thickness = std::max(1, size / 40);
-  screen::Bitmap icon(size, size);
-  screen::Painter painter(icon);
+  picture::Bitmap icon(size, size);
+  picture::Painter painter(icon);
   const Vec a = place(corners[0]);
   ThickLine(painter, {0, a.y}, {double(size - 1), a.y}, std::max(1, thickness / 2), kBaselineColour);
   for (int i = 0; i < kSides; ++i) {

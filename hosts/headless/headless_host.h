@@ -27,9 +27,9 @@ class HeadlessHost : public screen::HostPort {
   screen::ShowsFrames frames() const override { return screen::ShowsFrames::kNo; }
   screen::HostState Service(screen::Wait wait, screen::InputSink& input) override;
   void SetTextInput(screen::TextInput) override {}
-  void ShowFrame(const screen::Bitmap&, screen::Rect) override {}
+  void ShowFrame(const picture::Bitmap&, picture::Rect) override {}
   void Beep() override { ++beeps_; }
-  void TakePicture(const screen::Bitmap&, const screen::KeyLog&) override {}
+  void TakePicture(const picture::Bitmap&, const screen::KeyLog&) override {}
 
   // Whether the program was stopped because the source ran out while the
   // lesson waited.

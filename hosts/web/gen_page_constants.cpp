@@ -1,7 +1,9 @@
 // Writes the page's copy of the program's constants (page_constants.js) at
 // build time from the C++ that defines them: the screen and its cells, the
-// packing of a queued input, the key codes and the beep. The page's script
-// reads them from there, so that the two sides cannot come to disagree.
+// row of the angle prompt, the packing of a queued input, the key codes, the
+// beep and the texts the class view's worker reads. The page's scripts read
+// them from there, so that the two sides cannot come to disagree; the packer
+// refuses a script that reads a constant not written here.
 //
 //   gen_page_constants OUT.js
 
@@ -9,12 +11,16 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "hosts/web/summary_texts.h"
 #include "hosts/web/web_host.h"
+#include "lesson/layout.h"
+#include "picture/geometry.h"
+#include "picture/text_layer.h"
 #include "screen/beep_tone.h"
-#include "screen/geometry.h"
 #include "screen/keys.h"
-#include "screen/text_layer.h"
 
 namespace {
 
@@ -32,35 +38,78 @@ std::string Number(double value) {
   return text;
 }
 
+// Named values, each already written as JavaScript.
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// A whole number as JavaScript reads it.
+std::string Int(int value) { return std::to_string(value); }
+
+// A frozen object of the fields, on one line.
+std::string Frozen(const Fields& fields) {
+  std::string js = "Object.freeze({";
+  const char* separator = " ";
+  for (const auto& [name, value] : fields) {
+    js.append(separator).append(name).append(": ").append(value);
+    separator = ", ";
+  }
+  return js + " })";
+}
+
+// How a queued input is packed: its kinds.
+Fields InputKinds() {
+  return {{"key", Int(int(web::InputKind::kKey))},
+          {"text", Int(int(web::InputKind::kText))},
+          {"picture", Int(int(web::InputKind::kPicture))},
+          {"open", Int(int(web::InputKind::kOpen))},
+          {"restart", Int(int(web::InputKind::kRestart))}};
+}
+
+// The one-byte keys of the lesson, by their words in key scripts.
+Fields KeyCodes() {
+  Fields fields;
+  for (const screen::KeyWord& word : screen::kKeyWords) fields.emplace_back(word.word, Int(int(word.code)));
+  return fields;
+}
+
+// The tone every host plays.
+Fields BeepTone() {
+  return {{"hz", Number(screen::kBeepHz)},
+          {"seconds", Number(screen::kBeepSeconds)},
+          {"edgeSeconds", Number(screen::kBeepEdgeSeconds)},
+          {"amplitude", Number(screen::kBeepAmplitude)}};
+}
+
+// The texts of a run that the class view's worker reads, by their names.
+Fields SummaryTexts() {
+  Fields fields;
+  for (const web::SummaryTextKindName& text : web::kSummaryTextKindNames) {
+    fields.emplace_back(text.name, Int(int(text.kind)));
+  }
+  return fields;
+}
+
+// The file: every constant, in one frozen object.
 std::string Page() {
+  const Fields constants = {
+      {"screenWidth", Int(picture::kScreenWidth)},
+      {"screenHeight", Int(picture::kScreenHeight)},
+      {"cellWidth", Int(picture::kCellWidth)},
+      {"cellHeight", Int(picture::kCellHeight)},
+      {"textColumns", Int(picture::kTextColumns)},
+      {"promptRow", Int(lesson::kPromptRow)},
+      {"inputKindShift", Int(web::kInputKindShift)},
+      {"inputKinds", Frozen(InputKinds())},
+      {"keys", Frozen(KeyCodes())},
+      {"beep", Frozen(BeepTone())},
+      {"summaryTexts", Frozen(SummaryTexts())},
+  };
   std::string js =
       "// The program's constants as its C++ defines them; written at build time by\n"
       "// gen_page_constants, never by hand.\n"
       "'use strict';\n\n"
       "const GaikakuConstants = Object.freeze({\n";
-  js += "  screenWidth: " + std::to_string(screen::kScreenWidth) + ",\n";
-  js += "  screenHeight: " + std::to_string(screen::kScreenHeight) + ",\n";
-  js += "  cellWidth: " + std::to_string(screen::kCellWidth) + ",\n";
-  js += "  cellHeight: " + std::to_string(screen::kCellHeight) + ",\n";
-  js += "  textColumns: " + std::to_string(screen::kTextColumns) + ",\n";
-  js += "  inputKindShift: " + std::to_string(web::kInputKindShift) + ",\n";
-  js += "  inputKinds: Object.freeze({ key: " + std::to_string(int(web::InputKind::kKey)) +
-        ", text: " + std::to_string(int(web::InputKind::kText)) +
-        ", picture: " + std::to_string(int(web::InputKind::kPicture)) +
-        ", open: " + std::to_string(int(web::InputKind::kOpen)) +
-        ", restart: " + std::to_string(int(web::InputKind::kRestart)) + " }),\n";
-  js += "  keys: Object.freeze({";
-  const char* separator = " ";
-  for (const screen::KeyWord& word : screen::kKeyWords) {
-    js += separator + std::string(word.word) + ": " + std::to_string(int(word.code));
-    separator = ", ";
-  }
-  js += " }),\n";
-  js += "  beep: Object.freeze({ hz: " + Number(screen::kBeepHz) + ", seconds: " + Number(screen::kBeepSeconds) +
-        ", edgeSeconds: " + Number(screen::kBeepEdgeSeconds) + ", amplitude: " + Number(screen::kBeepAmplitude) +
-        " }),\n";
-  js += "});\n";
-  return js;
+  for (const auto& [name, value] : constants) js.append("  ").append(name).append(": ").append(value).append(",\n");
+  return js + "});\n";
 }
 
 }  // namespace

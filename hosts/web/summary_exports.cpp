@@ -18,13 +18,14 @@
 #include <string_view>
 #include <vector>
 
-#include "app/class_summary.h"
+#include "class_table/class_summary.h"
+#include "hosts/web/summary_texts.h"
 #include "io/keys_file.h"
 #include "io/png_chunks.h"
 #include "io/refusal_texts.h"
-#include "screen/bitmap.h"
-#include "screen/color.h"
-#include "screen/geometry.h"
+#include "picture/bitmap.h"
+#include "picture/color.h"
+#include "picture/geometry.h"
 
 namespace {
 
@@ -33,21 +34,11 @@ constexpr int kBytesPerPixel = 4;
 // two: the page's thread then only copies a small picture, and a line of one
 // pixel stays visible at half its brightness.
 constexpr int kShrink = 2;
-constexpr int kCardWidth = screen::kScreenWidth / kShrink;
-constexpr int kCardHeight = screen::kScreenHeight / kShrink;
-
-// The texts SummaryText gives; the numbers are the worker's too.
-enum class Text {
-  kHeader = 0,   // the table's byte order mark and header line
-  kRow = 1,      // the CSV line of the file, CRLF included
-  kAngles = 2,   // the exterior angles, separated by spaces
-  kSum = 3,      // their sum as the table writes it
-  kTurns = 4,    // the turns as the table writes it
-  kRefusal = 5,  // why the file has no figure, or nothing
-};
+constexpr int kCardWidth = picture::kScreenWidth / kShrink;
+constexpr int kCardHeight = picture::kScreenHeight / kShrink;
 
 struct Result {
-  app::SummaryRow row;
+  class_table::SummaryRow row;
   std::string header;
   std::string csv_row;
   std::string angles;
@@ -73,22 +64,22 @@ std::vector<uint8_t>& Buffer() {
 // The row of a file, made as gaikaku-replay --summary makes it: the file's
 // keys read whole by the one reader every program shares, the table's own
 // rules on them, and the lesson run on them.
-void MakeRow(std::string_view bytes, app::SummaryRow& row, screen::Bitmap& last_screen) {
+void MakeRow(std::string_view bytes, class_table::SummaryRow& row, picture::Bitmap& last_screen) {
   io::KeysFile found = io::KeysOfBytes(bytes);
-  row.refusal = found.fault ? found.fault->JapaneseLine() : app::RefusalOfKeys(found.keys->KeyCount());
-  if (row.refusal.empty()) row.figure = app::FigureOfKeys(*found.keys, &last_screen);
+  row.refusal = found.fault ? found.fault->JapaneseLine() : class_table::RefusalOfKeys(found.keys->KeyCount());
+  if (row.refusal.empty()) row.figure = class_table::FigureOfKeys(*found.keys, &last_screen);
 }
 
 // The screen shrunk for a card, as the page's canvases take it: the
 // palette's colours, opaque.
-void ToCardRgba(const screen::Bitmap& picture, std::vector<uint8_t>& rgba) {
+void ToCardRgba(const picture::Bitmap& picture, std::vector<uint8_t>& rgba) {
   for (int y = 0; y < kCardHeight; ++y) {
     for (int x = 0; x < kCardWidth; ++x) {
       int sum[3] = {0, 0, 0};
       for (int dy = 0; dy < kShrink; ++dy) {
         for (int dx = 0; dx < kShrink; ++dx) {
-          const screen::Color index = picture.GetPixel({x * kShrink + dx, y * kShrink + dy});
-          const screen::Rgb c = screen::kPalette[index.index() & 15];
+          const picture::Color index = picture.GetPixel({x * kShrink + dx, y * kShrink + dy});
+          const picture::Rgb c = picture::kPalette[index.index() & 15];
           sum[0] += c.r;
           sum[1] += c.g;
           sum[2] += c.b;
@@ -102,7 +93,7 @@ void ToCardRgba(const screen::Bitmap& picture, std::vector<uint8_t>& rgba) {
 }
 
 // The CSV of no rows is the header, so a row's line is what one row adds.
-std::string HeaderOfTable() { return app::SummaryCsv({}); }
+std::string HeaderOfTable() { return class_table::SummaryCsv({}); }
 
 }  // namespace
 
@@ -125,9 +116,9 @@ EMSCRIPTEN_KEEPALIVE int SummaryMostBytes() { return int(io::kMaxPictureFileByte
 EMSCRIPTEN_KEEPALIVE int SummaryRun(int name_size, int file_size, int readable) {
   Result& result = Current();
   const std::string_view all(reinterpret_cast<const char*>(Buffer().data()), Buffer().size());
-  result.row = app::SummaryRow();
+  result.row = class_table::SummaryRow();
   result.row.file = std::string(all.substr(0, std::size_t(name_size)));
-  screen::Bitmap picture(screen::kScreenWidth, screen::kScreenHeight);
+  picture::Bitmap picture(picture::kScreenWidth, picture::kScreenHeight);
   if (readable == 0) {
     result.row.refusal = io::kRefusalUnreadable;
   } else {
@@ -135,14 +126,14 @@ EMSCRIPTEN_KEEPALIVE int SummaryRun(int name_size, int file_size, int readable) 
   }
   ToCardRgba(picture, result.rgba);
   if (result.header.empty()) result.header = HeaderOfTable();
-  result.csv_row = app::SummaryCsv({result.row}).substr(result.header.size());
+  result.csv_row = class_table::SummaryCsv({result.row}).substr(result.header.size());
   result.angles.clear();
   for (const std::string& angle : result.row.figure.angles) {
     if (!result.angles.empty()) result.angles += ' ';
     result.angles += angle;
   }
-  result.sum = app::AngleSumText(result.row.figure.angle_sum);
-  result.turns = app::TurnsText(result.row.figure.angle_sum);
+  result.sum = class_table::AngleSumText(result.row.figure.angle_sum);
+  result.turns = class_table::TurnsText(result.row.figure.angle_sum);
   return result.row.refusal.empty() ? 1 : 0;
 }
 
@@ -152,8 +143,10 @@ EMSCRIPTEN_KEEPALIVE int SummarySides() { return Current().row.figure.sides; }
 // 1 when the last run's figure closed, else 0.
 EMSCRIPTEN_KEEPALIVE int SummaryClosed() { return Current().row.figure.closed ? 1 : 0; }
 
-// One of the texts of the last run (see Text), as UTF-8 ending in a NUL.
+// One of the texts of the last run (see web::SummaryTextKind), as UTF-8 ending
+// in a NUL.
 EMSCRIPTEN_KEEPALIVE const char* SummaryText(int which) {
+  using Text = web::SummaryTextKind;
   Result& result = Current();
   switch (Text(which)) {
     case Text::kHeader:

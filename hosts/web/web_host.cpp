@@ -8,16 +8,18 @@
 #include "io/png_chunks.h"
 #include "io/refusal_texts.h"
 #include "io/script_writer.h"
-#include "screen/color.h"
-#include "screen/cp932.h"
+#include "picture/color.h"
+#include "picture/text_layer.h"
+#include "screen/keys.h"
 #include "screen/pacing.h"
-#include "screen/text_layer.h"
 
 namespace web {
 
-// The page's side of the host lives in page.js as the object GaikakuPage;
-// these are the only calls between the two. Their bodies are JavaScript,
-// which the C++ formatter would break.
+// The page's side of the host answers as the object GaikakuPage (its answers
+// are made in page_calls.js); these are the only calls between the two, each
+// one call of GaikakuPage, and the packer fails the build when the page does
+// not answer exactly the calls that the loader holds of them. Their bodies
+// are JavaScript, which the C++ formatter would break.
 // clang-format off
 EM_JS(int, PageNextInput, (), { return GaikakuPage.nextInput(); });
 EM_ASYNC_JS(void, PageWaitForInput, (), { await GaikakuPage.waitForInput(); });
@@ -37,7 +39,7 @@ EM_JS(void, PagePlaying, (int on), { GaikakuPage.playing(on != 0); });
 EM_JS(void, PageRefusedPicture, (const char* why), { GaikakuPage.refusedPicture(UTF8ToString(why)); });
 EM_JS(int, PageOpenedSize, (), { return GaikakuPage.openedSize(); });
 EM_JS(void, PageCopyOpened, (uint8_t* to), { GaikakuPage.copyOpened(HEAPU8, to); });
-EM_ASYNC_JS(void, PageSleep, (int ms), { await new Promise((resolve) => setTimeout(resolve, ms)); });
+EM_ASYNC_JS(void, PageSleep, (int ms), { await GaikakuPage.sleep(ms); });
 EM_JS(void, PageFault, (const char* message), { GaikakuPage.fault(UTF8ToString(message)); });
 EM_JS(void, PageShowText, (const char* utf8), { GaikakuPage.showText(UTF8ToString(utf8)); });
 EM_JS(void, PageKeepKeys, (const char* script), { GaikakuPage.keepKeys(UTF8ToString(script)); });
@@ -47,15 +49,15 @@ EM_JS(void, PageCopyKeptKeys, (uint8_t* to), { GaikakuPage.copyKeptKeys(HEAPU8, 
 
 namespace {
 
-using screen::kScreenHeight;
-using screen::kScreenWidth;
+using picture::kScreenHeight;
+using picture::kScreenWidth;
 
 // How long a busy lesson runs before the browser gets its turn to draw and
 // to deliver events; well within one display frame.
 constexpr double kSliceMs = 10.0;
 // A pixel as the canvas takes it, red in the lowest byte and alpha in the
 // highest (WebAssembly is little-endian), always opaque.
-uint32_t CanvasPixel(screen::Rgb c) { return 0xFF000000u | uint32_t(c.b) << 16 | uint32_t(c.g) << 8 | c.r; }
+uint32_t CanvasPixel(picture::Rgb c) { return 0xFF000000u | uint32_t(c.b) << 16 | uint32_t(c.g) << 8 | c.r; }
 
 // An opaque black picture as the canvas takes it. Filled a word a pixel in
 // one pass: a zeroed buffer would be cleared byte by byte first, which the
@@ -65,10 +67,10 @@ std::vector<uint32_t> BlackPicture() {
 }
 
 // Writes the changed part of the frame into a canvas picture of the screen.
-void ToCanvasPixels(const screen::Bitmap& frame, screen::Rect changed, std::vector<uint32_t>& pixels) {
+void ToCanvasPixels(const picture::Bitmap& frame, picture::Rect changed, std::vector<uint32_t>& pixels) {
   for (int y = changed.y; y < changed.bottom(); ++y) {
     uint32_t* row = &pixels[std::size_t(y) * kScreenWidth];
-    for (int x = changed.x; x < changed.right(); ++x) row[x] = CanvasPixel(screen::kPalette[frame.At(x, y) & 15]);
+    for (int x = changed.x; x < changed.right(); ++x) row[x] = CanvasPixel(picture::kPalette[frame.At(x, y) & 15]);
   }
 }
 
@@ -81,12 +83,10 @@ PageInput DecodePageInput(int32_t packed) {
     case InputKind::kKey:
       return {kind, value < 0x100 ? screen::Key::Byte(uint8_t(value)) : screen::Key()};
     case InputKind::kText: {
-      // Control characters are no typing, and a character that code page 932
-      // has no code for cannot reach the lesson, as in the window.
-      const auto cp = char32_t(value);
-      if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return {kind, {}};
-      const std::optional<uint16_t> code = screen::UnicodeToCp932(cp);
-      return {kind, code ? screen::Key::FromCode(*code) : screen::Key()};
+      // Typed as in the window: a control character or one that code page
+      // 932 has no code for gives no key.
+      const std::optional<screen::Key> key = screen::TypedKey(char32_t(value));
+      return {kind, key.value_or(screen::Key())};
     }
     case InputKind::kPicture:
     case InputKind::kOpen:
@@ -97,7 +97,7 @@ PageInput DecodePageInput(int32_t packed) {
 }
 
 WebHost::WebHost() : pixels_(BlackPicture()) {
-  dirty_ = screen::kScreenRect;
+  dirty_ = picture::kScreenRect;
   slice_start_ms_ = emscripten_get_now();
 }
 
@@ -204,7 +204,7 @@ void WebHost::ShowStarted(const screen::Runtime& runtime) {
   // picture is black from the start, and filling it again would only delay
   // the first frame.
   if (runtime_ != nullptr) std::fill(pixels_.begin(), pixels_.end(), CanvasPixel({0, 0, 0}));
-  dirty_ = screen::kScreenRect;
+  dirty_ = picture::kScreenRect;
   runtime_ = &runtime;
   restart_ = false;
   mode_ = playback_ ? Mode::kPlaying : Mode::kLive;
@@ -245,7 +245,7 @@ void WebHost::ResumeKeptRun() {
 void WebHost::TellPage() {
   if (runtime_ == nullptr) return;
   std::string text;
-  for (int row = 0; row < screen::kTextRows; ++row) {
+  for (int row = 0; row < picture::kTextRows; ++row) {
     if (row > 0) text += '\n';
     text += runtime_->text().RowUtf8(row);
   }
@@ -289,7 +289,7 @@ void WebHost::SetTextInput(screen::TextInput mode) {
   PageSetTextInput(mode == screen::TextInput::kOn ? 1 : 0);
 }
 
-void WebHost::ShowFrame(const screen::Bitmap& frame, screen::Rect changed) {
+void WebHost::ShowFrame(const picture::Bitmap& frame, picture::Rect changed) {
   ToCanvasPixels(frame, changed, pixels_);
   dirty_ = dirty_.United(changed);
 }
@@ -302,11 +302,11 @@ void WebHost::Present() {
 
 void WebHost::Beep() { PageBeep(); }
 
-void WebHost::TakePicture(const screen::Bitmap& picture, const screen::KeyLog& typed) {
+void WebHost::TakePicture(const picture::Bitmap& picture, const screen::KeyLog& typed) {
   // The browser's own PNG encoder makes the file, from a canvas of the
   // picture at its own size.
   std::vector<uint32_t> pixels = BlackPicture();
-  ToCanvasPixels(picture, screen::kScreenRect, pixels);
+  ToCanvasPixels(picture, picture::kScreenRect, pixels);
   const int size = PageEncodePicture(reinterpret_cast<const uint8_t*>(pixels.data()));
   if (size < 0) return;  // the page has said that it cannot
   std::string png(std::size_t(size), '\0');

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "io/key_script.h"
-#include "screen/bitmap.h"
-#include "screen/geometry.h"
+#include "picture/bitmap.h"
+#include "picture/geometry.h"
 #include "screen/host_port.h"
 #include "screen/key_log.h"
 #include "screen/keys.h"
@@ -62,14 +62,14 @@ class WebHost : public screen::HostPort {
 
   // Takes the changed pixels into the canvas picture, shown at the next
   // suspension.
-  void ShowFrame(const screen::Bitmap& frame, screen::Rect changed) override;
+  void ShowFrame(const picture::Bitmap& frame, picture::Rect changed) override;
 
   // Sounds the tone through Web Audio; never waits.
   void Beep() override;
 
   // Has the browser encode the picture as a PNG, adds the keys that drew it,
   // and has the page download it.
-  void TakePicture(const screen::Bitmap& picture, const screen::KeyLog& typed) override;
+  void TakePicture(const picture::Bitmap& picture, const screen::KeyLog& typed) override;
 
   // Tells the page that a run of the lesson starts on runtime, whose text
   // and keys the page is told of whenever it waits. The canvas starts black,
@@ -117,7 +117,7 @@ class WebHost : public screen::HostPort {
   void TellPage();
 
   std::vector<uint32_t> pixels_;  // the frame as the canvas takes it, RGBA
-  screen::Rect dirty_;            // what changed since the last present
+  picture::Rect dirty_;           // what changed since the last present
   double slice_start_ms_ = 0;     // when the program last got the processor back
   Mode mode_ = Mode::kLive;
   // How an opened picture's keys are typed.

@@ -8,8 +8,8 @@
 
 #include "hosts/web/web_host.h"
 #include "lesson/lesson.h"
-#include "screen/bitmap.h"
-#include "screen/geometry.h"
+#include "picture/bitmap.h"
+#include "picture/geometry.h"
 #include "screen/runtime.h"
 
 int main() {
@@ -29,7 +29,7 @@ int main() {
       host.ShowFault(fault.what());
     }
     host.WaitAfterEnd([&] {
-      screen::Bitmap picture(screen::kScreenWidth, screen::kScreenHeight);
+      picture::Bitmap picture(picture::kScreenWidth, picture::kScreenHeight);
       runtime.Compose(picture);
       host.TakePicture(picture, runtime.typed());
     });

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "screen/cp932.h"
+#include "picture/cp932.h"
 
 namespace window {
 
@@ -139,10 +139,9 @@ std::vector<Key> KeysFromText(std::string_view utf8) {
   std::vector<Key> keys;
   std::size_t pos = 0;
   while (pos < utf8.size()) {
-    const std::optional<char32_t> cp = screen::DecodeUtf8(utf8, pos);
-    if (!cp || *cp < 0x20 || (*cp >= 0x7F && *cp <= 0x9F)) continue;
-    const std::optional<uint16_t> code = screen::UnicodeToCp932(*cp);
-    if (code) keys.push_back(Key::FromCode(*code));
+    const std::optional<char32_t> cp = picture::DecodeUtf8(utf8, pos);
+    if (!cp) continue;
+    if (const std::optional<Key> key = screen::TypedKey(*cp)) keys.push_back(*key);
   }
   return keys;
 }

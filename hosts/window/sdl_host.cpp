@@ -15,9 +15,9 @@
 
 namespace window {
 
+using picture::kScreenHeight;
+using picture::kScreenWidth;
 using screen::Key;
-using screen::kScreenHeight;
-using screen::kScreenWidth;
 
 namespace {
 
@@ -116,14 +116,14 @@ PixelFormat FormatOf(const SDL_PixelFormat& format) {
   // A display of palette entries: SDL finds the nearest of each colour.
   PixelFormat indexed;
   indexed.palette.fill(SDL_MapRGB(&format, 0, 0, 0));
-  for (int i = 0; i < screen::Color::kCount; ++i) {
-    const screen::Rgb rgb = screen::kPalette[std::size_t(i)];
+  for (int i = 0; i < picture::Color::kCount; ++i) {
+    const picture::Rgb rgb = picture::kPalette[std::size_t(i)];
     indexed.palette[std::size_t(i)] = SDL_MapRGB(&format, rgb.r, rgb.g, rgb.b);
   }
   return indexed;
 }
 
-SDL_Rect ToSdl(screen::Rect r) { return SDL_Rect{r.x, r.y, r.w, r.h}; }
+SDL_Rect ToSdl(picture::Rect r) { return SDL_Rect{r.x, r.y, r.w, r.h}; }
 
 }  // namespace
 
@@ -265,9 +265,9 @@ screen::HostState SdlHost::Service(screen::Wait wait, screen::InputSink& input) 
   return screen::HostState::kRunning;
 }
 
-void SdlHost::ShowFrame(const Bitmap& frame, screen::Rect changed) {
+void SdlHost::ShowFrame(const Bitmap& frame, picture::Rect changed) {
   shown_ = &frame;
-  undrawn_ = undrawn_.United(changed.Intersected(screen::kScreenRect));
+  undrawn_ = undrawn_.United(changed.Intersected(picture::kScreenRect));
 }
 
 void SdlHost::TakePicture(const Bitmap& picture, const screen::KeyLog& typed) {
@@ -529,14 +529,14 @@ void SdlHost::Present(Clock::time_point now) {
   if (resized_) {
     DrawBorders(view_, format_, target);
     if (shown_ != nullptr) {
-      DrawScreen(*shown_, screen::kScreenRect, view_, format_, target);
+      DrawScreen(*shown_, picture::kScreenRect, view_, format_, target);
     } else {
       DrawBlankScreen(view_, format_, target);
     }
     if (locked) SDL_UnlockSurface(surface_);
     SDL_UpdateWindowSurface(window_);
   } else {
-    screen::Rect drawn;
+    picture::Rect drawn;
     if (shown_ != nullptr) {
       drawn = DrawScreen(*shown_, undrawn_, view_, format_, target);
     } else {

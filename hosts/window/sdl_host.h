@@ -13,8 +13,8 @@
 #include "hosts/window/keyboard.h"
 #include "hosts/window/player.h"
 #include "hosts/window/view.h"
-#include "screen/bitmap.h"
-#include "screen/geometry.h"
+#include "picture/bitmap.h"
+#include "picture/geometry.h"
 #include "screen/host_port.h"
 #include "screen/key_log.h"
 #include "screen/keys.h"
@@ -29,7 +29,7 @@ struct SDL_KeyboardEvent;
 
 namespace window {
 
-using screen::Bitmap;
+using picture::Bitmap;
 
 // The window's caption, UTF-8 as SDL wants it; also the caption of the fault
 // message box.
@@ -81,7 +81,7 @@ class SdlHost : public screen::HostPort {
 
   // Keeps the frame to draw from and notes the changed pixels; they are
   // drawn and shown at the next present.
-  void ShowFrame(const Bitmap& frame, screen::Rect changed) override;
+  void ShowFrame(const Bitmap& frame, picture::Rect changed) override;
 
   // Starts a short tone and returns at once; silent when there is no sound.
   void Beep() override;
@@ -170,12 +170,12 @@ class SdlHost : public screen::HostPort {
   // comes, when the screen is all colour 0. And the part of it that is not
   // drawn into the window's pixels yet.
   const Bitmap* shown_ = nullptr;
-  screen::Rect undrawn_ = screen::kScreenRect;
+  picture::Rect undrawn_ = picture::kScreenRect;
 
   // The window's pixels as last taken, and how the screen sits in them.
   SDL_Surface* surface_ = nullptr;
   uint32_t surface_format_ = 0;
-  View view_ = View::For(screen::kScreenWidth, screen::kScreenHeight);
+  View view_ = View::For(picture::kScreenWidth, picture::kScreenHeight);
   PixelFormat format_;
   bool resized_ = true;  // the surface must be taken again and drawn afresh
   bool exposed_ = true;  // the display lost what the window showed: send it all

@@ -4,13 +4,13 @@
 #include <bit>
 #include <cstring>
 
-#include "screen/color.h"
+#include "picture/color.h"
 
 namespace window {
 
-using screen::kScreenHeight;
-using screen::kScreenWidth;
-using screen::Rect;
+using picture::kScreenHeight;
+using picture::kScreenWidth;
+using picture::Rect;
 
 namespace {
 
@@ -45,7 +45,7 @@ uint8_t* PixelAt(const PixelTarget& target, int x, int y) {
 // Every screen pixel of rect becomes a square of scale by scale window
 // pixels: one window row is made per screen row and copied down.
 template <int kBytes>
-void DrawScaled(const screen::Bitmap& screen, Rect rect, const View& view, const PixelFormat& format,
+void DrawScaled(const picture::Bitmap& screen, Rect rect, const View& view, const PixelFormat& format,
                 const PixelTarget& target) {
   const int scale = view.scale();
   const Rect area = view.area();
@@ -77,7 +77,7 @@ Span Covered(int i, int length, int screen_length) {
 // screen pixels it covers, so that a line one pixel wide stays visible,
 // fainter, instead of dropping out between the sampled rows.
 template <int kBytes>
-void DrawShrunk(const screen::Bitmap& screen, Rect window_rect, const View& view, const PixelFormat& format,
+void DrawShrunk(const picture::Bitmap& screen, Rect window_rect, const View& view, const PixelFormat& format,
                 const PixelTarget& target) {
   const Rect area = view.area();
   const bool blends = (format.r_mask | format.g_mask | format.b_mask) != 0;
@@ -94,7 +94,7 @@ void DrawShrunk(const screen::Bitmap& screen, Rect window_rect, const View& view
       for (int y = rows.first; y < rows.last; ++y) {
         for (int x = columns.first; x < columns.last; ++x) {
           const uint8_t index = screen.At(x, y);
-          const screen::Rgb rgb = index < screen::Color::kCount ? screen::kPalette[index] : screen::Rgb{0, 0, 0};
+          const picture::Rgb rgb = index < picture::Color::kCount ? picture::kPalette[index] : picture::Rgb{0, 0, 0};
           r += rgb.r;
           g += rgb.g;
           b += rgb.b;
@@ -107,7 +107,7 @@ void DrawShrunk(const screen::Bitmap& screen, Rect window_rect, const View& view
 }
 
 template <int kBytes>
-void Draw(const screen::Bitmap& screen, Rect rect, Rect window_rect, const View& view, const PixelFormat& format,
+void Draw(const picture::Bitmap& screen, Rect rect, Rect window_rect, const View& view, const PixelFormat& format,
           const PixelTarget& target) {
   if (view.scale() > 0) {
     DrawScaled<kBytes>(screen, rect, view, format, target);
@@ -180,7 +180,7 @@ View View::For(int width, int height) {
 }
 
 Rect View::WindowRect(Rect screen_rect) const {
-  const Rect r = screen_rect.Intersected(screen::kScreenRect);
+  const Rect r = screen_rect.Intersected(picture::kScreenRect);
   if (r.empty()) return {};
   if (scale_ > 0) return {area_.x + r.x * scale_, area_.y + r.y * scale_, r.w * scale_, r.h * scale_};
   // The window pixels whose covered screen pixels meet r.
@@ -198,18 +198,18 @@ PixelFormat PixelFormat::FromMasks(uint32_t r_mask, uint32_t g_mask, uint32_t b_
   format.b_mask = b_mask;
   format.a_mask = a_mask;
   format.palette.fill(format.Encode({0, 0, 0}));
-  for (std::size_t i = 0; i < screen::kPalette.size(); ++i) format.palette[i] = format.Encode(screen::kPalette[i]);
+  for (std::size_t i = 0; i < picture::kPalette.size(); ++i) format.palette[i] = format.Encode(picture::kPalette[i]);
   return format;
 }
 
-uint32_t PixelFormat::Encode(screen::Rgb rgb) const {
+uint32_t PixelFormat::Encode(picture::Rgb rgb) const {
   // Opaque: whatever alpha bits there are stay set.
   return Channel(rgb.r, r_mask) | Channel(rgb.g, g_mask) | Channel(rgb.b, b_mask) | a_mask;
 }
 
-Rect DrawScreen(const screen::Bitmap& screen, Rect rect, const View& view, const PixelFormat& format,
+Rect DrawScreen(const picture::Bitmap& screen, Rect rect, const View& view, const PixelFormat& format,
                 const PixelTarget& target) {
-  rect = rect.Intersected(screen::kScreenRect);
+  rect = rect.Intersected(picture::kScreenRect);
   // A target of another size than the view's would be written out of bounds.
   if (rect.empty() || target.width != view.width() || target.height != view.height()) return {};
   const Rect window_rect = view.WindowRect(rect);

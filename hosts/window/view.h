@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "screen/bitmap.h"
-#include "screen/geometry.h"
+#include "picture/bitmap.h"
+#include "picture/geometry.h"
 
 namespace window {
 
@@ -24,20 +24,20 @@ class View {
   int width() const { return width_; }
   int height() const { return height_; }
   // The window pixels that show the screen; the rest is border.
-  screen::Rect area() const { return area_; }
+  picture::Rect area() const { return area_; }
   // The whole-number scale, or 0 when the screen is shrunk.
   int scale() const { return scale_; }
 
   // The window pixels that show any of the given screen pixels.
-  screen::Rect WindowRect(screen::Rect screen_rect) const;
+  picture::Rect WindowRect(picture::Rect screen_rect) const;
 
  private:
-  View(int width, int height, screen::Rect area, int scale)
+  View(int width, int height, picture::Rect area, int scale)
       : width_(width), height_(height), area_(area), scale_(scale) {}
 
   int width_;
   int height_;
-  screen::Rect area_;
+  picture::Rect area_;
   int scale_;
 };
 
@@ -66,14 +66,14 @@ struct PixelFormat {
   // A format of colour channels at the given masks.
   static PixelFormat FromMasks(uint32_t r_mask, uint32_t g_mask, uint32_t b_mask, uint32_t a_mask);
   // The stored value of a colour in a format of channels.
-  uint32_t Encode(screen::Rgb rgb) const;
+  uint32_t Encode(picture::Rgb rgb) const;
 };
 
 // Draws the screen pixels of rect (of screen, a 640 x 400 bitmap of palette
 // indices) into target, where the view of a window of the target's size puts
 // them, and returns the window pixels drawn. Only those are written.
-screen::Rect DrawScreen(const screen::Bitmap& screen, screen::Rect rect, const View& view, const PixelFormat& format,
-                        const PixelTarget& target);
+picture::Rect DrawScreen(const picture::Bitmap& screen, picture::Rect rect, const View& view, const PixelFormat& format,
+                         const PixelTarget& target);
 
 // Fills the window pixels around the view's area with black.
 void DrawBorders(const View& view, const PixelFormat& format, const PixelTarget& target);

@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "screen/bitmap.h"
-#include "screen/color.h"
+#include "picture/bitmap.h"
+#include "picture/color.h"
 
-namespace screen {
+namespace picture {
 
 // The whole picture as RGB, three bytes a pixel, row by row.
 std::vector<uint8_t> ExpandRgb(const Bitmap& picture);
 
-}  // namespace screen
+}  // namespace picture

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "screen/cp932_bytes.h"
+#include "picture/cp932_bytes.h"
 
-namespace screen {
+namespace picture {
 
 // A byte string in code page 932. It is never UTF-8: the type keeps the two
 // apart, and the only ways across are the converters below.
@@ -66,4 +66,4 @@ void AppendUtf8(std::string& out, char32_t cp);
 // The bytes of one code: one byte below 0x100, else lead then trail.
 Cp932String Cp932FromCode(uint16_t code);
 
-}  // namespace screen
+}  // namespace picture

@@ -1,14 +1,15 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "screen/bitmap.h"
+#include "picture/bitmap.h"
 #include "screen/keys.h"
 
-namespace app {
+namespace class_table {
 
 // What the lesson did with the keys of one picture, in the attempt the
 // picture shows: the last one, since "9" at the quit prompt and the angle 0
@@ -49,12 +50,43 @@ std::string RefusalOfKeys(uint64_t key_count);
 // its last attempt; the screen at the end of the run goes into last_screen
 // (640 x 400) when one is given. Needs no file system and no PNG library, so
 // that every build of the lesson can make the same rows.
-Figure FigureOfKeys(screen::KeySource& keys, screen::Bitmap* last_screen = nullptr);
+Figure FigureOfKeys(screen::KeySource& keys, picture::Bitmap* last_screen = nullptr);
+
+// The most characters a cell of the table holds, counted as a spreadsheet
+// counts them (UTF-16 code units): below the 32,767 a cell of Excel takes,
+// and far below the 131,072 of a field Python's csv reads by default, so that
+// every row opens whole. No figure of a lesson comes near it; a file made to
+// pass it gets its cell cut, saying so.
+inline constexpr std::size_t kMostCellCharacters = 32'000;
 
 // The table as a spreadsheet opens it: UTF-8 with a byte order mark, CRLF
 // line ends, a Japanese header, one row a file in the given order, fields
-// quoted where RFC 4180 asks for it.
+// quoted where RFC 4180 asks for it. The same as SummaryHeader followed by
+// SummaryCsvRow of every row.
 std::string SummaryCsv(const std::vector<SummaryRow>& rows);
+
+// The start of the table: the byte order mark and the header line.
+std::string SummaryHeader();
+
+// The line of one row of the table, its CRLF included, so that a table can be
+// written a row at a time as its files are read.
+std::string SummaryCsvRow(const SummaryRow& row);
+
+// The cell of the exterior angles: the angles separated by spaces, or, when
+// that would pass kMostCellCharacters, as many of the first angles as fit,
+// then "…（全 N 辺）" with the number of them all.
+std::string AnglesCell(const std::vector<std::string>& angles);
+
+// The cell of a file's name: ShownFileName, kept from being read as a
+// formula (KeptAsText), and cut with "…" where it would pass
+// kMostCellCharacters, which no name of a real file does.
+std::string NameCell(std::string_view name);
+
+// A cell's text as a spreadsheet keeps it as text: with an apostrophe in
+// front when, after any leading spaces, it starts with a character that
+// makes a spreadsheet read a formula (= + - @, a tab, a carriage return or a
+// line feed), as OWASP advises against CSV injection; else as it is.
+std::string KeptAsText(std::string text);
 
 // The sum of the angles to a tenth of a degree, the tenth left out when it is
 // 0 ("360", "362.5").
@@ -64,8 +96,11 @@ std::string AngleSumText(double sum);
 std::string TurnsText(double sum);
 
 // A file name as the table can show it: valid UTF-8 stays as it is, line
-// breaks included; every byte that is not part of it, and every other
-// control character, is written as \xHH (\uHHHH beyond ASCII).
+// breaks included; every byte that is not part of it, every other control
+// character and every invisible mark that turns or hides text (the marks of
+// writing direction, the line and paragraph separators, a byte order mark) is
+// written as \xHH (\uHHHH beyond ASCII), so that what the teacher reads is
+// the name in its own order.
 std::string ShownFileName(std::string_view name);
 
-}  // namespace app
+}  // namespace class_table

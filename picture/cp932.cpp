@@ -1,11 +1,11 @@
-#include "screen/cp932.h"
+#include "picture/cp932.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "screen/cp932_font_data.h"
+#include "picture/cp932_font_data.h"
 
-namespace screen {
+namespace picture {
 
 namespace {
 
@@ -168,4 +168,4 @@ std::string Utf8FromCp932(const Cp932String& text) {
   return out;
 }
 
-}  // namespace screen
+}  // namespace picture

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace screen {
+namespace picture {
 
 inline constexpr int kGlyphHeight = 16;
 inline constexpr int kHalfWidth = 8;
@@ -31,4 +31,4 @@ Glyph SingleByteGlyph(uint8_t code);
 // one the font lacks, gives a blank glyph.
 Glyph DoubleByteGlyph(uint8_t lead, uint8_t trail);
 
-}  // namespace screen
+}  // namespace picture

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "screen/bitmap.h"
-#include "screen/cp932.h"
-#include "screen/font.h"
-#include "screen/geometry.h"
+#include "picture/bitmap.h"
+#include "picture/cp932.h"
+#include "picture/font.h"
+#include "picture/geometry.h"
 
-namespace screen {
+namespace picture {
 
 // Rounds a coordinate to its pixel: the nearest whole number, halves upwards.
 // Every drawing operation uses this one rule, so the same point always lands
@@ -41,4 +41,4 @@ class Painter {
   Bitmap& target_;
 };
 
-}  // namespace screen
+}  // namespace picture

@@ -1,8 +1,8 @@
-#include "screen/font.h"
+#include "picture/font.h"
 
-#include "screen/cp932_font_data.h"
+#include "picture/cp932_font_data.h"
 
-namespace screen {
+namespace picture {
 
 namespace {
 
@@ -23,4 +23,4 @@ Glyph DoubleByteGlyph(uint8_t lead, uint8_t trail) {
   return Glyph{kFullWidth, data::kDoubleByteGlyphs + index * data::kDoubleGlyphSize};
 }
 
-}  // namespace screen
+}  // namespace picture

@@ -3,10 +3,10 @@
 #include <array>
 #include <cstdint>
 
-namespace screen {
+namespace picture {
 
 // A palette index. The core stores and draws only indices; a host turns them
-// into RGB at the very end through kPalette (screen/palette.h expands whole
+// into RGB at the very end through kPalette (picture/palette.h expands whole
 // frames).
 class Color {
  public:
@@ -51,4 +51,4 @@ inline constexpr std::array<Rgb, Color::kCount> kPalette = {{
     {0xFF, 0xFF, 0xFF},  // 15 bright white
 }};
 
-}  // namespace screen
+}  // namespace picture

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace screen {
+namespace picture {
 
 inline constexpr int kScreenWidth = 640;
 inline constexpr int kScreenHeight = 400;
@@ -51,4 +51,4 @@ struct Rect {
 // The whole screen.
 inline constexpr Rect kScreenRect{0, 0, kScreenWidth, kScreenHeight};
 
-}  // namespace screen
+}  // namespace picture

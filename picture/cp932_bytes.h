@@ -7,7 +7,7 @@
 // builds the tables. Nothing here depends on anything else, so the generator
 // can use it before the tables exist.
 
-namespace screen {
+namespace picture {
 
 // A range of byte values, both ends included.
 struct ByteRange {
@@ -37,4 +37,4 @@ constexpr int IndexInRanges(const ByteRange (&ranges)[2], uint8_t b) {
   return -1;
 }
 
-}  // namespace screen
+}  // namespace picture

@@ -1,12 +1,12 @@
-#include "screen/text_layer.h"
+#include "picture/text_layer.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "screen/font.h"
-#include "screen/painter.h"
+#include "picture/font.h"
+#include "picture/painter.h"
 
-namespace screen {
+namespace picture {
 
 void TextLayer::Clear() {
   const Cell blank;
@@ -188,4 +188,4 @@ void TextLayer::DrawOver(Bitmap& target, Rect clip) const {
   }
 }
 
-}  // namespace screen
+}  // namespace picture

@@ -1,7 +1,7 @@
 #pragma once
 
 // The layout of the code page and font tables that tools/gen_cp932_font writes
-// at build time. Only screen/cp932.cpp, screen/font.cpp and the generator
+// at build time. Only picture/cp932.cpp, picture/font.cpp and the generator
 // itself use this header; everyone else goes through cp932.h and font.h.
 //
 // The tables are byte strings rather than arrays of structs so that the
@@ -10,9 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "screen/cp932_bytes.h"
+#include "picture/cp932_bytes.h"
 
-namespace screen::cp932_data {
+namespace picture::cp932_data {
 
 // Two-byte codes are stored densely: lead bytes 0x81-0x9F then 0xE0-0xFC,
 // each with trail bytes 0x40-0x7E then 0x80-0xFC.
@@ -55,4 +55,4 @@ extern const unsigned char kDoubleByteGlyphs[kDoubleByteCount * kDoubleGlyphSize
 extern const std::size_t kReverseMapRecords;
 extern const unsigned char kReverseMap[];
 
-}  // namespace screen::cp932_data
+}  // namespace picture::cp932_data

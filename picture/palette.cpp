@@ -1,6 +1,6 @@
-#include "screen/palette.h"
+#include "picture/palette.h"
 
-namespace screen {
+namespace picture {
 
 std::vector<uint8_t> ExpandRgb(const Bitmap& picture) {
   const std::vector<uint8_t>& indices = picture.indices();
@@ -15,4 +15,4 @@ std::vector<uint8_t> ExpandRgb(const Bitmap& picture) {
   return rgb;
 }
 
-}  // namespace screen
+}  // namespace picture

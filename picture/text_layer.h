@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <string>
 
-#include "screen/bitmap.h"
-#include "screen/color.h"
-#include "screen/cp932.h"
-#include "screen/geometry.h"
+#include "picture/bitmap.h"
+#include "picture/color.h"
+#include "picture/cp932.h"
+#include "picture/geometry.h"
 
-namespace screen {
+namespace picture {
 
 inline constexpr int kTextColumns = 80;
 inline constexpr int kTextRows = 25;
@@ -105,4 +105,4 @@ class TextLayer {
   LastWrite last_write_;
 };
 
-}  // namespace screen
+}  // namespace picture

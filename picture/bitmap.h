@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "screen/color.h"
-#include "screen/geometry.h"
+#include "picture/color.h"
+#include "picture/geometry.h"
 
-namespace screen {
+namespace picture {
 
 // A rectangle of palette indices. The screen is one of 640 x 400; tests use
 // tiny ones.
@@ -65,4 +65,4 @@ class Bitmap {
   std::vector<uint8_t> pixels_;
 };
 
-}  // namespace screen
+}  // namespace picture

@@ -1,11 +1,11 @@
-#include "screen/painter.h"
+#include "picture/painter.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "screen/font.h"
+#include "picture/font.h"
 
-namespace screen {
+namespace picture {
 
 double RoundToPixel(double v) { return std::floor(v + 0.5); }
 
@@ -184,4 +184,4 @@ void Painter::DrawGlyph(Glyph g, double left, double top, int scale_x, int scale
   }
 }
 
-}  // namespace screen
+}  // namespace picture
