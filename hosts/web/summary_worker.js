@@ -1,8 +1,8 @@
 // The class view's worker: runs the lesson on the keys of every file the
 // teacher opened, away from the page's thread, and sends back each file's
 // row of the class table and the screen at the end of its run as soon as it
-// is done. The page makes the worker from this script and a copy of the
-// program's loader, which the page wraps as gaikakuStartProgram(Module).
+// is done. The page makes the worker from its program's constants, the
+// worker's scripts and a copy of the program's loader (ClassWorker.source).
 //
 // In:  { program: base64 of the WebAssembly as a zlib stream, count: files },
 //      then { index, name, bytes (null: unreadable) } for each { next: index } asked for.
@@ -11,148 +11,96 @@
 //      { done: true } at the end; { fault: text } when the program cannot run.
 'use strict';
 
-// The texts of SummaryText (summary_exports.cpp).
-const kText = { header: 0, row: 1, angles: 2, sum: 3, turns: 4, refusal: 5 };
+const SummaryWorker = Object.freeze({
+  /** How many files are asked for ahead of the one the lesson runs on. */
+  readAhead: 4,
 
-const decoder = new TextDecoder();
-const encoder = new TextEncoder();
+  /** The worker's state. */
+  state: {
+    /** @type {SummaryModule | null} */
+    program: null,
+    /** @type {SummarySchedule} */
+    schedule: new SummarySchedule(0, 0),
+    /** Whether the lesson is running on the files. */
+    running: false,
+  },
 
-// The WebAssembly the page carries, inflated by the browser.
-async function inflateProgram(base64) {
-  const text = atob(base64);
-  const packed = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; i++) packed[i] = text.charCodeAt(i);
-  // Written straight into the stream: WebKit reads no Blob in a worker of a
-  // page opened from disk.
-  // A zlib stream, whose check sum catches a damaged program.
-  const inflater = new DecompressionStream('deflate');
-  const writer = inflater.writable.getWriter();
-  writer.write(packed);
-  writer.close();
-  return new Uint8Array(await new Response(inflater.readable).arrayBuffer());
-}
-
-// The program started without its main(): only the class table's entry is
-// called here.
-function startProgram(wasm) {
-  return new Promise((resolve, reject) => {
-    const program = {
-      wasmBinary: wasm,
-      noInitialRun: true,
-      print: (text) => console.log(text),
-      printErr: (text) => console.warn(text),
-      onAbort: (what) => reject(new Error(String(what))),
-    };
-    program.onRuntimeInitialized = () => resolve(program);
-    gaikakuStartProgram(program);
-  });
-}
-
-// The bytes of a NUL-ended text of the program, copied out.
-function textBytes(program, which) {
-  const heap = program.HEAPU8;
-  const at = program._SummaryText(which);
-  const end = heap.indexOf(0, at);
-  return heap.slice(at, end);
-}
-
-function summarize(program, name, bytes) {
-  const nameBytes = encoder.encode(name);
-  const size = nameBytes.length + (bytes ? bytes.length : 0);
-  const at = program._SummaryBuffer(size);
-  // The heap may have grown in that call: its view is taken after it.
-  program.HEAPU8.set(nameBytes, at);
-  if (bytes) program.HEAPU8.set(bytes, at + nameBytes.length);
-  const figure = program._SummaryRun(nameBytes.length, bytes ? bytes.length : 0, bytes ? 1 : 0) === 1;
-  const text = (which) => decoder.decode(textBytes(program, which));
-  const card = {
-    name,
-    figure,
-    sides: program._SummarySides(),
-    closed: program._SummaryClosed() === 1,
-    angles: text(kText.angles),
-    sum: text(kText.sum),
-    turns: text(kText.turns),
-    refusal: text(kText.refusal),
-    width: program._SummaryCardWidth(),
-    height: program._SummaryCardHeight(),
-  };
-  const screenAt = program._SummaryScreen();
-  const rgba = program.HEAPU8.slice(screenAt, screenAt + card.width * card.height * 4);
-  return { card, row: textBytes(program, kText.row), rgba };
-}
-
-// The files come one a message, read by the page (for the same reason as
-// above), each asked for a few ahead of the one the lesson runs on, so that
-// reading the next ones and the page's drawing of the last overlap the run.
-const kReadAhead = 4;
-let program = null;
-let count = 0;
-let asked = 0;
-let next = 0;  // the file the lesson runs on next
-const arrived = new Map();  // index: { name, bytes }
-let running = false;
-
-function fault(e) {
-  self.postMessage({ fault: String(e && e.message ? e.message : e) });
-  self.close();
-}
-
-function askAhead() {
-  while (asked < count && asked < next + kReadAhead) self.postMessage({ next: asked++ });
-}
-
-// The card's picture as an ImageBitmap, which the page shows without
-// copying it on its own thread; the pixels themselves where there is none.
-async function cardPicture(result) {
-  const { width, height } = result.card;
-  if (typeof createImageBitmap === 'function' && typeof ImageData === 'function') {
-    const bitmap = await createImageBitmap(new ImageData(new Uint8ClampedArray(result.rgba.buffer), width, height));
-    return { message: { bitmap }, transfer: [bitmap] };
-  }
-  return { message: { rgba: result.rgba.buffer }, transfer: [result.rgba.buffer] };
-}
-
-// Runs the lesson on the files in their order, as their bytes arrive.
-async function runFiles() {
-  if (running) return;
-  running = true;
-  while (arrived.has(next)) {
-    const { name, bytes } = arrived.get(next);
-    arrived.delete(next);
-    let result;
-    let picture;
-    try {
-      result = summarize(program, name, bytes);
-      picture = await cardPicture(result);
-    } catch (e) {
-      fault(e);
+  /**
+   * @param {MessageEvent} event
+   */
+  async onMessage(event) {
+    const message = event.data;
+    if (message.program === undefined) {
+      const { index, name, bytes } = message;
+      SummaryWorker.state.schedule.arrive(index, { name, bytes: bytes ? new Uint8Array(bytes) : null });
+      SummaryWorker.runFiles();
       return;
     }
-    self.postMessage({ index: next, card: result.card, row: result.row, ...picture.message }, picture.transfer);
-    next++;
-    askAhead();
-  }
-  running = false;
-  if (next >= count) self.postMessage({ done: true });
-}
-
-self.onmessage = async (event) => {
-  const message = event.data;
-  if (message.program !== undefined) {
-    count = message.count;
+    const { state } = SummaryWorker;
+    state.schedule = new SummarySchedule(message.count, SummaryWorker.readAhead);
     try {
-      program = await startProgram(await inflateProgram(message.program));
+      state.program = await SummaryProgram.start(await SummaryProgram.inflate(message.program));
     } catch (e) {
-      fault(e);
+      SummaryWorker.fault(e);
       return;
     }
-    self.postMessage({ header: textBytes(program, kText.header), most: program._SummaryMostBytes() });
-    if (count === 0) self.postMessage({ done: true });
-    askAhead();
-    return;
-  }
-  const { index, name, bytes } = message;
-  arrived.set(index, { name, bytes: bytes ? new Uint8Array(bytes) : null });
-  runFiles();
-};
+    const header = SummaryProgram.textBytes(state.program, GaikakuConstants.summaryTexts.header);
+    self.postMessage({ header, most: state.program._SummaryMostBytes() });
+    if (message.count === 0) self.postMessage({ done: true });
+    SummaryWorker.askAhead();
+  },
+
+  /** Runs the lesson on the files in their order, as their bytes arrive. */
+  async runFiles() {
+    const { state } = SummaryWorker;
+    if (state.running) return;
+    state.running = true;
+    for (let next = state.schedule.take(); next; next = state.schedule.take()) {
+      const { index, file } = next;
+      let result;
+      let picture;
+      try {
+        result = SummaryProgram.summarize(/** @type {SummaryModule} */ (state.program), file.name, file.bytes);
+        picture = await SummaryWorker.cardPicture(result);
+      } catch (e) {
+        SummaryWorker.fault(e);
+        return;
+      }
+      self.postMessage({ index, card: result.card, row: result.row, ...picture.message }, picture.transfer);
+      SummaryWorker.askAhead();
+    }
+    state.running = false;
+    if (state.schedule.finished()) self.postMessage({ done: true });
+  },
+
+  askAhead() {
+    for (const index of SummaryWorker.state.schedule.toAsk()) self.postMessage({ next: index });
+  },
+
+  /**
+   * The card's picture as an ImageBitmap, which the page shows without
+   * copying it on its own thread; the pixels themselves where there is none.
+   * @param {SummaryResult} result
+   * @returns {Promise<{ message: { bitmap?: ImageBitmap, rgba?: ArrayBuffer }, transfer: Transferable[] }>}
+   */
+  async cardPicture(result) {
+    const { width, height } = result.card;
+    if (typeof createImageBitmap === 'function' && typeof ImageData === 'function') {
+      const bitmap = await createImageBitmap(new ImageData(new Uint8ClampedArray(result.rgba.buffer), width, height));
+      return { message: { bitmap }, transfer: [bitmap] };
+    }
+    return { message: { rgba: result.rgba.buffer }, transfer: [result.rgba.buffer] };
+  },
+
+  /**
+   * The program cannot run: the page is told why, and the worker ends.
+   * @param {unknown} e
+   */
+  fault(e) {
+    const error = /** @type {Error} */ (e);
+    self.postMessage({ fault: String(error && error.message ? error.message : e) });
+    self.close();
+  },
+});
+
+self.onmessage = SummaryWorker.onMessage;

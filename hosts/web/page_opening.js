@@ -1,0 +1,136 @@
+// Opening pictures: one picture, dropped or chosen with 画像を開く, is typed
+// into a new lesson once the program has taken its bytes; several at once are
+// a class's, for the class view. A figure under way is not replaced without
+// asking.
+'use strict';
+
+/**
+ * What a choice of files opens: nothing (a text or a link dropped), one
+ * picture into the lesson, or the class view of several.
+ * @typedef {'nothing' | 'picture' | 'class'} FilesOpened
+ */
+
+/**
+ * The class view, as the page opens it.
+ * @typedef {object} ClassViewOpener
+ * @property {(files: File[]) => void} show
+ * @property {() => void} leave
+ */
+
+class PageOpening {
+  /**
+   * @param {PageQueue} queue
+   * @param {HTMLDialogElement} ask the question before a figure under way is replaced
+   * @param {{ focusLesson: () => void, showNotice: (text: string) => void, clearNotice: () => void,
+   *   inProgress: () => boolean }} page what the page does around an opening
+   */
+  constructor(queue, ask, page) {
+    /** @private */
+    this.queue = queue;
+    /** @private */
+    this.ask = ask;
+    /** @private */
+    this.page = page;
+    /** @private @type {Uint8Array | null} A picture opened, until the program takes its bytes. */
+    this.opened = null;
+    /** @private @type {Uint8Array | null} The picture the question asks about. */
+    this.asked = null;
+    /** @type {ClassViewOpener | null} The class view, once it is made. */
+    this.classView = null;
+  }
+
+  /**
+   * @param {ArrayLike<File> | null | undefined} files
+   * @returns {FilesOpened}
+   */
+  static classify(files) {
+    const count = files ? files.length : 0;
+    if (count === 0) return 'nothing';
+    return count > 1 ? 'class' : 'picture';
+  }
+
+  /**
+   * Opens files chosen or dropped.
+   * @param {ArrayLike<File> | null | undefined} files
+   */
+  openFiles(files) {
+    const list = files ? Array.from(files) : [];
+    const opened = PageOpening.classify(list);
+    const classView = /** @type {ClassViewOpener} */ (this.classView);
+    if (opened === 'nothing') return;
+    if (opened === 'class') {
+      classView.show(list);
+      return;
+    }
+    classView.leave();
+    this.openFile(list[0]);
+  }
+
+  /**
+   * Reads a picture and opens it, asking first where a figure is under way.
+   * @param {File} file
+   */
+  async openFile(file) {
+    if (!file) return;
+    let bytes;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+    } catch (e) {
+      this.page.showNotice('このファイルは読めません。');
+      return;
+    }
+    this.openAsking(bytes);
+  }
+
+  /** @returns {number} the size of the picture opened, or -1 for none */
+  openedSize() {
+    return this.opened ? this.opened.length : -1;
+  }
+
+  /**
+   * Copies the picture opened into the program's memory.
+   * @param {Uint8Array} heap
+   * @param {number} address
+   */
+  copyOpened(heap, address) {
+    heap.set(/** @type {Uint8Array} */ (this.opened), address);
+    this.opened = null;
+  }
+
+  /** The question answered, by a key, a touch or a click. */
+  onAnswer() {
+    const bytes = this.asked;
+    this.asked = null;
+    this.page.focusLesson();
+    if (this.ask.returnValue === 'open' && bytes) this.open(bytes);
+    else this.page.clearNotice();
+  }
+
+  /**
+   * The question is the page's own (a dialog), and none of its keys reaches
+   * the lesson. A second picture while it is open is the one asked about.
+   * @private
+   * @param {Uint8Array} bytes
+   */
+  openAsking(bytes) {
+    if (!this.page.inProgress()) {
+      this.open(bytes);
+      return;
+    }
+    const showing = this.ask.open;
+    this.asked = bytes;
+    if (showing) return;
+    this.ask.returnValue = '';
+    this.ask.showModal();
+    /** @type {HTMLElement} */ (this.ask.querySelector('#ask-cancel')).focus();
+  }
+
+  /**
+   * @private
+   * @param {Uint8Array} bytes
+   */
+  open(bytes) {
+    this.opened = bytes;
+    this.queue.pushOpen();
+  }
+}
