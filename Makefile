@@ -1,8 +1,15 @@
 # Two commands for a fresh Debian machine: `make run` and `make test`.
 # Both first install whatever Debian packages are missing.
 
-BUILD_DIR ?= build
+# Every build folder is a configure preset of CMakePresets.json, configured
+# with `cmake --preset NAME` and built with `cmake --build --preset NAME`.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# The browser test files side by side, each with its browser: two for each
+# core this make may use (taskset and containers included, as nproc counts).
+# A test file mostly waits for its browser to show a frame or answer a
+# command: thirteen of them two at a time on two cores kept the cores a
+# third busy, and took twice as long as four at a time.
+WEB_JOBS ?= $(shell echo $$((2 * $(JOBS))))
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 1800
@@ -16,32 +23,32 @@ deps:
 	@sh scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
-	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cmake --preset default $(CMAKE_FLAGS)
+	cmake --build --preset default -j $(JOBS)
 
 run: build
-	$(BUILD_DIR)/gaikaku
+	build/gaikaku
 
 # The browser tests run their engines side by side. After the plain suite
 # (the default compiler): the lint (a minute or more of clang-tidy, so not
 # before the quicker checks), the suite again built with clang under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the two compilers' replays
-# compared, the kept fuzz corpora and 30 s of fuzzing a target.
+# compared, the kept fuzz corpora and a few seconds of fuzzing a target.
 test: build web
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
-	ctest --test-dir build-web --output-on-failure -j 4
-	BUILD_DIR=$(BUILD_DIR) JOBS=$(JOBS) sh scripts/lint.sh
+	ctest --test-dir build --output-on-failure -j $(JOBS)
+	ctest --test-dir build-web --output-on-failure -j $(WEB_JOBS)
+	JOBS=$(JOBS) sh scripts/lint.sh
 	JOBS=$(JOBS) sh scripts/test-all.sh
 
 # Formatting (.clang-format) of every tracked C++ file and clang-tidy
 # (.clang-tidy) on every source the native and browser builds compile; fails
 # on any difference or finding (scripts/lint.sh).
 lint: deps
-	BUILD_DIR=$(BUILD_DIR) JOBS=$(JOBS) sh scripts/lint.sh
+	JOBS=$(JOBS) sh scripts/lint.sh
 
 bench: deps
-	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DGAIKAKU_BENCH=ON -DGAIKAKU_TESTS=OFF $(CMAKE_FLAGS)
-	cmake --build build-bench -j $(JOBS) --target gaikaku_bench minimal_sdl
+	cmake --preset bench $(CMAKE_FLAGS)
+	cmake --build --preset bench -j $(JOBS)
 	build-bench/gaikaku_bench
 
 # Fuzzes each target for FUZZ_SECONDS (half an hour) or until stopped; the
@@ -67,9 +74,9 @@ measure-web: web
 # icons and the browser page (share/gaikaku/gaikaku.html) under PREFIX
 # (default /usr/local).
 install: build web
-	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+	cmake --install build --prefix $(PREFIX)
 	cmake --install build-web --prefix $(PREFIX)
 
-# Every build folder the targets here and scripts/test-all.sh make.
+# Every build folder: the binary folders of the presets.
 clean:
-	rm -rf $(BUILD_DIR) build-asan build-asan-clang build-fuzz build-bench build-web build-webnative build-lint-extra build-lint-web
+	rm -rf $(shell sed -n 's|.*"binaryDir": *"$${sourceDir}/\([^"]*\)".*|\1|p' CMakePresets.json)

@@ -1,15 +1,13 @@
 #!/bin/sh
-# Builds the browser page, build-web/gaikaku.html, with Debian's Emscripten.
-# Two builds: one for this machine (build-webnative), for the font generator
-# that the page's build runs and for the replay and the float digits its
-# tests compare with, then
-# the WebAssembly one (build-web) with emcmake.
+# Builds the browser page, build-web/gaikaku.html, with Debian's Emscripten
+# (the browser preset of CMakePresets.json, configured through emcmake). The
+# font generator that the page's build runs, and the replay and the float
+# digits its tests compare with, are the default build's (build), which is
+# configured and brought up to date for them first: nothing is built twice.
 set -eu
 cd "$(dirname "$0")/.."
 
-JOBS=${JOBS:-4}
-NATIVE_DIR=${NATIVE_DIR:-build-webnative}
-WEB_DIR=${WEB_DIR:-build-web}
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # Emscripten's JavaScript optimizer needs the acorn module, which Debian
 # keeps where only Debian's own node looks.
@@ -30,12 +28,10 @@ for tool in emcmake em++ node; do
   fi
 done
 
-cmake -S . -B "$NATIVE_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGAIKAKU_WINDOW=OFF >/dev/null
-cmake --build "$NATIVE_DIR" -j "$JOBS" --target gen_cp932_font gaikaku-replay gaikaku-float-table
+# A default build configured already (make build) keeps its settings.
+if [ ! -f build/CMakeCache.txt ]; then cmake --preset default >/dev/null; fi
+cmake --build --preset browser-tools -j "$JOBS"
 
-emcmake cmake -S . -B "$WEB_DIR" -DCMAKE_BUILD_TYPE=Release -DGAIKAKU_WEB=ON -DGAIKAKU_WINDOW=OFF \
-  -DGAIKAKU_TESTS=OFF -DGAIKAKU_FONT_GENERATOR="$PWD/$NATIVE_DIR/gen_cp932_font" \
-  -DGAIKAKU_NATIVE_REPLAY="$PWD/$NATIVE_DIR/gaikaku-replay" \
-  -DGAIKAKU_NATIVE_FLOAT_TABLE="$PWD/$NATIVE_DIR/gaikaku-float-table" >/dev/null
-cmake --build "$WEB_DIR" -j "$JOBS"
-echo "build-web: $WEB_DIR/gaikaku.html"
+emcmake cmake --preset browser >/dev/null
+cmake --build --preset browser -j "$JOBS"
+echo "build-web: build-web/gaikaku.html"

@@ -83,14 +83,16 @@ if [ -n "$reference" ]; then
 else
   echo "building gaikaku-replay of $(git log -1 --format='%h %s' "$rev")"
   git worktree add --detach --quiet "$tree" "$rev"
-  if ! { cmake -S "$tree" -B "$work/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-           -DGAIKAKU_WINDOW=OFF -DGAIKAKU_TESTS=OFF &&
-         cmake --build "$work/build" -j 4 --target gaikaku-replay; } >"$work/build.log" 2>&1; then
+  # The earlier revision is built as this tree's presets say, whether or
+  # not it had them yet.
+  cp CMakePresets.json "$tree/"
+  if ! (cd "$tree" && cmake --preset reference-replay &&
+        cmake --build --preset reference-replay -j "$(nproc 2>/dev/null || echo 2)") >"$work/build.log" 2>&1; then
     tail -n 30 "$work/build.log" >&2
     echo "$0: the build of $rev_name failed" >&2
     exit 2
   fi
-  reference="$work/build/gaikaku-replay"
+  reference="$tree/build-reference-replay/gaikaku-replay"
   against=$(git log -1 --format='%h (%s)' "$rev")
 fi
 

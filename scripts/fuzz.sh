@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds the libFuzzer targets with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-fuzz, and fuzzes them one after the
-# other.
+# UndefinedBehaviorSanitizer in build-fuzz (the fuzz preset), and fuzzes them
+# one after the other.
 #
 #   sh scripts/fuzz.sh                build, then fuzz each target for FUZZ_SECONDS (1800)
 #   sh scripts/fuzz.sh --build-only   only build
@@ -16,7 +16,7 @@ set -eu
 
 cd "$(dirname "$0")/.."
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-FUZZ_DIR=${FUZZ_DIR:-build-fuzz}
+FUZZ_DIR="build-fuzz"
 FUZZ_SECONDS=${FUZZ_SECONDS:-1800}
 FUZZ_JOBS=${FUZZ_JOBS:-1}
 CLANGXX=${CLANGXX:-clang++}
@@ -55,12 +55,9 @@ for name in $FUZZ_TARGETS; do
 done
 
 if [ "$build" = yes ]; then
-  # Tests and the window are left out: this folder exists for the fuzzers,
-  # and coverage instrumentation changes every program built in it.
-  cmake -S . -B "$FUZZ_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$CLANGXX" \
-    -DGAIKAKU_FUZZ=ON -DGAIKAKU_SANITIZE=ON -DGAIKAKU_TESTS=OFF -DGAIKAKU_WINDOW=OFF
+  cmake --preset fuzz -DCMAKE_CXX_COMPILER="$CLANGXX"
   # shellcheck disable=SC2086
-  cmake --build "$FUZZ_DIR" -j "$JOBS" --target $FUZZ_TARGETS gaikaku-fuzz-to-script
+  cmake --build --preset fuzz -j "$JOBS" --target $FUZZ_TARGETS gaikaku-fuzz-to-script
 fi
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"

@@ -20,6 +20,7 @@ clang
 libclang-rt-dev
 clang-format
 clang-tidy
+shellcheck
 xvfb
 xdotool
 x11-apps
@@ -85,10 +86,11 @@ fi
 # The browser tests' drivers, pinned by tests/web/package-lock.json:
 # playwright-core drives Debian's Chromium and puppeteer-core Debian's
 # Firefox ESR (WebKitGTK needs none: its WebDriver speaks HTTP). Neither
-# downloads a browser of its own. A driver missing from an older install
-# brings them all again.
+# downloads a browser of its own. The same lock pins the JavaScript's
+# checker and formatter (typescript, prettier) for make lint. A package
+# missing from an older install brings them all again.
 web_tests="$(dirname "$0")/../tests/web"
-for driver in playwright-core puppeteer-core; do
+for driver in playwright-core puppeteer-core typescript prettier; do
   if [ ! -d "$web_tests/node_modules/$driver" ]; then
     (cd "$web_tests" && npm ci --no-audit --no-fund)
     break

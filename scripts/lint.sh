@@ -3,7 +3,8 @@
 # .clang-format says, and clang-tidy (the checks of .clang-tidy, every
 # finding an error) on every C++ file the native build compiles, its headers
 # and the tests, then on the benchmarks and fuzz targets, then on the browser
-# host's sources, which only Emscripten's headers compile. Exit status 0 when
+# host's sources, which only Emscripten's headers compile; then the
+# JavaScript and shell scripts (scripts/lint-scripts.sh). Exit status 0 when
 # all is clean, 1 on any formatting difference or finding (each named by file
 # and line), 2 when a tool is missing.
 #
@@ -16,10 +17,11 @@ cd "$(dirname "$0")/.."
 root=$PWD
 BUILD_DIR=${BUILD_DIR:-build}
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-# Compile databases made here, never built: the benchmarks' and fuzz
-# targets', and the browser host's as Emscripten compiles it.
-EXTRA_DB_DIR=${EXTRA_DB_DIR:-build-lint-extra}
-WEB_DB_DIR=${WEB_DB_DIR:-build-lint-web}
+# Compile databases made here, never built (the lint-extra and lint-web
+# presets): the benchmarks' and fuzz targets', and the browser host's as
+# Emscripten compiles it.
+EXTRA_DB_DIR=build-lint-extra
+WEB_DB_DIR=build-lint-web
 
 pick() {
   for tool in "$@"; do
@@ -63,7 +65,7 @@ fi
 
 echo "== clang-tidy: the native build's sources ($BUILD_DIR/compile_commands.json)"
 if [ ! -f "$BUILD_DIR/compile_commands.json" ]; then
-  cmake -S . -B "$BUILD_DIR" >/dev/null
+  cmake --preset default -B "$BUILD_DIR" >/dev/null
 fi
 # Every source of the database but the ones a build generates.
 if ! "$run_clang_tidy" -clang-tidy-binary "$clang_tidy" -p "$BUILD_DIR" -j "$JOBS" -quiet \
@@ -75,8 +77,7 @@ fi
 echo "== clang-tidy: the benchmarks and fuzz targets ($EXTRA_DB_DIR/compile_commands.json)"
 # The default build leaves them out, and the fuzz targets build only with
 # clang; a database of a clang build with both, configured and never built.
-cmake -S . -B "$EXTRA_DB_DIR" -DCMAKE_CXX_COMPILER="${CLANGXX:-clang++}" -DGAIKAKU_BENCH=ON -DGAIKAKU_FUZZ=ON \
-  -DGAIKAKU_SANITIZE=ON -DGAIKAKU_TESTS=OFF >"$log/extra-cmake" 2>&1 ||
+cmake --preset lint-extra -DCMAKE_CXX_COMPILER="${CLANGXX:-clang++}" >"$log/extra-cmake" 2>&1 ||
   {
     cat "$log/extra-cmake" >&2
     echo "lint: cannot configure the benchmarks' and fuzz targets' compile database in $EXTRA_DB_DIR" >&2
@@ -103,9 +104,8 @@ for tool in emcmake em++; do
     exit 2
   fi
 done
-# The tools named here are never run: only their compile commands are read.
-emcmake cmake -S . -B "$WEB_DB_DIR" -DCMAKE_BUILD_TYPE=Release -DGAIKAKU_WEB=ON -DGAIKAKU_WINDOW=OFF \
-  -DGAIKAKU_TESTS=ON -DGAIKAKU_FONT_GENERATOR=/bin/false -DGAIKAKU_NATIVE_REPLAY=/bin/false -DGAIKAKU_NATIVE_FLOAT_TABLE=/bin/false >"$log/web-cmake" 2>&1 ||
+# The tools the preset names are never run: only the compile commands are read.
+emcmake cmake --preset lint-web >"$log/web-cmake" 2>&1 ||
   {
     cat "$log/web-cmake" >&2
     echo "lint: cannot configure the browser build's compile database in $WEB_DB_DIR" >&2
@@ -127,6 +127,11 @@ web_args=$(em++ --cflags | awk '{
 if ! "$run_clang_tidy" -clang-tidy-binary "$clang_tidy" -p "$WEB_DB_DIR" -j "$JOBS" -quiet $web_args \
   "^$root/(hosts/web/web_host|hosts/web/web_main|tests/web/trace_main)\.cpp$" >"$log/tidy-web" 2>&1; then
   report_tidy "$log/tidy-web"
+  failed=1
+fi
+
+# The JavaScript and the shell scripts, as strictly.
+if ! BUILD_DIR="$BUILD_DIR" sh scripts/lint-scripts.sh; then
   failed=1
 fi
 

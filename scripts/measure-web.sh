@@ -6,5 +6,5 @@
 set -eu
 cd "$(dirname "$0")/.."
 GAIKAKU_PAGE=${GAIKAKU_PAGE:-$PWD/build-web/gaikaku.html} \
-GAIKAKU_REPLAY=${GAIKAKU_REPLAY:-$PWD/build-webnative/gaikaku-replay} \
+GAIKAKU_REPLAY=${GAIKAKU_REPLAY:-$PWD/build/gaikaku-replay} \
   node tests/web/measure.mjs

@@ -27,13 +27,14 @@
 #     software rasteriser).
 #
 # Needs build/gaikaku and build/x11_helper (make build); builds minimal_surface,
-# minimal_sdl and window_probe in build-bench.
+# minimal_sdl and window_probe in build-bench (the bench preset) when they
+# are missing.
 set -eu
 
 cd "$(dirname "$0")/.."
 GAIKAKU=${GAIKAKU:-build/gaikaku}
 HELPER=${HELPER:-$(dirname "$GAIKAKU")/x11_helper}
-BENCH_DIR=${BENCH_DIR:-build-bench}
+BENCH_DIR=build-bench
 SURFACE=${SURFACE:-$BENCH_DIR/minimal_surface}
 MINIMAL=${MINIMAL:-$BENCH_DIR/minimal_sdl}
 PROBE=${PROBE:-$BENCH_DIR/window_probe}
@@ -59,8 +60,8 @@ for program in "$GAIKAKU" "$HELPER"; do
   fi
 done
 if [ ! -x "$SURFACE" ] || [ ! -x "$MINIMAL" ] || [ ! -x "$PROBE" ]; then
-  cmake -S . -B "$BENCH_DIR" -DCMAKE_BUILD_TYPE=Release -DGAIKAKU_BENCH=ON -DGAIKAKU_TESTS=OFF >/dev/null
-  cmake --build "$BENCH_DIR" -j "$JOBS" --target minimal_surface minimal_sdl window_probe >/dev/null
+  cmake --preset bench >/dev/null
+  cmake --build --preset window-yardsticks -j "$JOBS" >/dev/null
 fi
 
 # A display of our own: the first number from 70 up with no server on it.
@@ -332,8 +333,11 @@ for run in "window at scale 2:$gaikaku_latency:$surface_latency" "full screen:$g
   rest=${run#*:}
   g=${rest%%:*}
   s=${rest#*:}
+  # Each holds its figures as words: split, they become $1, $2 and $3.
+  # shellcheck disable=SC2086
   set -- $g
   g_median=$1 g_p90=$2 g_changed=$3
+  # shellcheck disable=SC2086
   set -- $s
   report "key to screen, $what, median ms" "$g_median" "$1"
   report "key to screen, $what, 90th percentile ms" "$g_p90" "$2"

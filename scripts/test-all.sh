@@ -2,21 +2,25 @@
 # The checks `make test` runs after the plain test suite (built with the
 # default compiler, GCC on Debian, in build):
 #   1. the whole test suite again, built with clang, AddressSanitizer and
-#      UndefinedBehaviorSanitizer, warnings as errors (build-asan-clang);
+#      UndefinedBehaviorSanitizer, warnings as errors (build-asan-clang,
+#      the clang-sanitizers preset);
 #   2. the two compilers' gaikaku-replay side by side: the same trace,
 #      picture, text and status for the examples and random key scripts;
 #   3. the fuzz targets built with clang (build-fuzz): each kept corpus
-#      replayed, then a bounded fuzzing run of each (FUZZ_SECONDS, 30 by
-#      default).
+#      replayed, then a short fuzzing run of each, the same few seconds
+#      whatever FUZZ_SECONDS says (that is make fuzz's half hour).
 # Any failure makes the script exit non-zero.
 set -eu
 
 cd "$(dirname "$0")/.."
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-PLAIN_DIR=${PLAIN_DIR:-build}
-ASAN_DIR=${ASAN_DIR:-build-asan-clang}
-FUZZ_SECONDS=${FUZZ_SECONDS:-30}
+PLAIN_DIR=build
+ASAN_DIR=build-asan-clang
 CLANGXX=${CLANGXX:-clang++}
+# The fuzzing of make test is a smoke test of the targets with the kept
+# corpora as seeds, a fixed share of the run on any machine; finding new
+# inputs is what make fuzz's long runs are for.
+TEST_FUZZ_SECONDS=10
 # Random scripts the compilers' replays are compared on, besides the examples.
 COMPARE_SCRIPTS=${COMPARE_SCRIPTS:-100}
 
@@ -28,9 +32,8 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 step() { printf '\n== %s\n' "$*"; }
 
 step "test suite built with clang under AddressSanitizer and UndefinedBehaviorSanitizer ($ASAN_DIR)"
-cmake -S . -B "$ASAN_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$CLANGXX" \
-  -DGAIKAKU_SANITIZE=ON -DGAIKAKU_WERROR=ON
-cmake --build "$ASAN_DIR" -j "$JOBS"
+cmake --preset clang-sanitizers -DCMAKE_CXX_COMPILER="$CLANGXX"
+cmake --build --preset clang-sanitizers -j "$JOBS"
 # The window tests start the SDL window program, and the libraries under it
 # leave blocks behind at exit that LeakSanitizer counts as the program's
 # leaks: D-Bus connections SDL opens, and Mesa's GL driver, which is unloaded
@@ -53,7 +56,7 @@ step "fuzz targets (build-fuzz)"
 sh scripts/fuzz.sh --build-only
 step "kept fuzz corpora replayed"
 sh scripts/fuzz.sh --replay-only
-step "fuzzing each target for $FUZZ_SECONDS s"
-FUZZ_SECONDS="$FUZZ_SECONDS" sh scripts/fuzz.sh --run-only
+step "fuzzing each target for $TEST_FUZZ_SECONDS s"
+FUZZ_SECONDS="$TEST_FUZZ_SECONDS" sh scripts/fuzz.sh --run-only
 
 printf '\nall sanitizer, compiler and fuzz checks passed\n'

@@ -12,19 +12,26 @@ import { join } from 'node:path';
 // of the program, fractional angles.
 function figureScript(i) {
   const side = (angle, presses, last = false) => `"${angle}" enter up*${presses}${last ? '' : ' enter'}`;
-  const polygon = (angles, presses) =>
-    angles.map((a, k) => side(a, presses, k === angles.length - 1)).join(' ');
+  const polygon = (angles, presses) => angles.map((a, k) => side(a, presses, k === angles.length - 1)).join(' ');
   const n = 3 + (i % 10);
   const presses = 12 + (i % 7) * 3;
   switch (i % 8) {
-    case 0: return `space ${polygon(Array(n).fill(360 / n), presses)}`;
-    case 1: return `space ${polygon(Array(5).fill(144), presses)}`;
-    case 2: return `space ${side(60 + i, presses)} ${side(45, presses)}`;
-    case 3: return `space "200" enter ${polygon(Array(4).fill(90), presses)}`;
-    case 4: return `space ${side(30, presses)} "0" enter ${side(120, presses)} ${side(120, presses)}`;
-    case 5: return `space ${polygon(Array(4).fill(90), presses)} "9" space ${side(72.5, presses)}`;
-    case 6: return `space ${polygon(Array(3).fill(120), presses)} "1"`;
-    default: return `space ${side(100 + i / 4, presses)} "-1" enter`;
+    case 0:
+      return `space ${polygon(Array(n).fill(360 / n), presses)}`;
+    case 1:
+      return `space ${polygon(Array(5).fill(144), presses)}`;
+    case 2:
+      return `space ${side(60 + i, presses)} ${side(45, presses)}`;
+    case 3:
+      return `space "200" enter ${polygon(Array(4).fill(90), presses)}`;
+    case 4:
+      return `space ${side(30, presses)} "0" enter ${side(120, presses)} ${side(120, presses)}`;
+    case 5:
+      return `space ${polygon(Array(4).fill(90), presses)} "9" space ${side(72.5, presses)}`;
+    case 6:
+      return `space ${polygon(Array(3).fill(120), presses)} "1"`;
+    default:
+      return `space ${side(100 + i / 4, presses)} "-1" enter`;
   }
 }
 
@@ -47,6 +54,7 @@ export function makeClass(count) {
   names.splice(5, 0, 'メモ.png');
   names.splice(20, 0, '空.png');
   const summary = spawnSync(process.env.GAIKAKU_REPLAY, ['--summary', ...names], { cwd: dir });
-  if (summary.status !== 1) throw new Error(`--summary should refuse the two files (${summary.status}): ${summary.stderr}`);
+  if (summary.status !== 1)
+    throw new Error(`--summary should refuse the two files (${summary.status}): ${summary.stderr}`);
   return { dir, names, scripts, paths: names.map((n) => join(dir, n)), csv: summary.stdout };
 }

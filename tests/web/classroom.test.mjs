@@ -1,3 +1,4 @@
+/// <reference path="./page_globals.d.ts" />
 // The page as a class uses it: pictures opened over a figure, はじめから
 // without the network, a reload that keeps the figure, messages in
 // Japanese, keys typed ahead of the program, the keyboard alone, a screen
@@ -12,8 +13,18 @@ import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  attributeOf, engineDriver, engineName, isVisible, keysOfPicture, keysOfScript, pngChunks, textOf, typeKeys,
-  waitUntilWaiting, withPageOn, assertCanvasIs,
+  attributeOf,
+  engineDriver,
+  engineName,
+  isVisible,
+  keysOfPicture,
+  keysOfScript,
+  pngChunks,
+  textOf,
+  typeKeys,
+  waitUntilWaiting,
+  withPageOn,
+  assertCanvasIs,
 } from './support.mjs';
 
 const examples = process.env.GAIKAKU_EXAMPLES;
@@ -32,7 +43,6 @@ after(async () => {
 // Opens the page (from disk, or from url), runs body on it and closes it; a
 // script error on the page fails the test.
 const withPage = (options, body, url = null) => withPageOn(engine, options, body, url);
-
 
 const state = (page) => page.evaluate(() => document.body.dataset.state);
 const stats = (page) => page.evaluate(() => ({ ...GaikakuPage.stats }));
@@ -60,16 +70,24 @@ function replayLines(script) {
   writeFileSync(join(dir, 'keys.keys'), script);
   const run = spawnSync(process.env.GAIKAKU_REPLAY, ['--text', join(dir, 'text.txt'), join(dir, 'keys.keys')]);
   assert.ok(run.status === 0 || run.status === 3, `gaikaku-replay failed: ${run.stderr}`);
-  return readFileSync(join(dir, 'text.txt'), 'utf8').split('\n').map((l) => l.trim()).filter((l) => l);
+  return readFileSync(join(dir, 'text.txt'), 'utf8')
+    .split('\n')
+    .map((l) => l.trim())
+    .filter((l) => l);
 }
 
 // The lines the live region holds for a screen reader, the same way.
-const liveLines = (page) => page.evaluate(() => [...document.getElementById('lines').children]
-  .map((line) => line.textContent.trim()).filter((l) => l));
+const liveLines = (page) =>
+  page.evaluate(() =>
+    [...document.getElementById('lines').children].map((line) => line.textContent.trim()).filter((l) => l),
+  );
 
 // The keys of the opened picture typed, the lesson waiting for the next.
-const waitUntilPlayed = (page, runs) => page.waitFor((n) => GaikakuPage.stats.runs === n &&
-  !GaikakuPage.stats.playing && document.body.dataset.state === 'waiting', runs);
+const waitUntilPlayed = (page, runs) =>
+  page.waitFor(
+    (n) => GaikakuPage.stats.runs === n && !GaikakuPage.stats.playing && document.body.dataset.state === 'waiting',
+    runs,
+  );
 
 async function savedKeys(page) {
   return keysOfPicture((await page.download(() => page.click('#save'))).bytes);
@@ -90,7 +108,7 @@ describe('opening a picture over a figure', () => {
       // The closed square leaves its quit prompt and hint on the screen.
       await typeKeys(page, keysOfScript(square()));
       await chooseFile(page, 'triangle.png', replayPicture(triangle));
-      await page.waitFor(() => document.getElementById('ask').open);
+      await page.waitFor(() => /** @type {HTMLDialogElement} */ (document.getElementById('ask')).open);
       assert.match(await textOf(page, '#ask'), /画像を開きますか/);
       await page.click('#ask-open');
       await waitUntilPlayed(page, 2);
@@ -98,14 +116,18 @@ describe('opening a picture over a figure', () => {
     });
   });
 
-  for (const [how, answer] of [['Enter on やめる', 'Enter'], ['Esc', 'Escape'], [`${touchWord} on やめる`, 'tap']]) {
+  for (const [how, answer] of [
+    ['Enter on やめる', 'Enter'],
+    ['Esc', 'Escape'],
+    [`${touchWord} on やめる`, 'tap'],
+  ]) {
     test(`${how} keeps the figure, and the lesson gets none of the question's keys`, async () => {
       await withPage({ touch: true }, async (page) => {
         const figure = 'space "90" enter up*20 enter';
         await typeKeys(page, keysOfScript(figure));
         const queued = (await stats(page)).queued;
         await chooseFile(page, 't.png', replayPicture(triangle));
-        await page.waitFor(() => document.getElementById('ask').open);
+        await page.waitFor(() => /** @type {HTMLDialogElement} */ (document.getElementById('ask')).open);
         if (answer === 'Enter') {
           // Tab goes between the two answers and stays in the question.
           for (const expected of ['ask-open', 'ask-cancel']) {
@@ -115,7 +137,7 @@ describe('opening a picture over a figure', () => {
         }
         if (answer === 'tap') await page.tap('#ask-cancel');
         else await page.press(answer);
-        await page.waitFor(() => !document.getElementById('ask').open);
+        await page.waitFor(() => !(/** @type {HTMLDialogElement} */ (document.getElementById('ask')).open));
         await waitUntilWaiting(page);
         const after = await stats(page);
         assert.equal(after.queued, queued, 'keys reached the lesson');
@@ -144,24 +166,29 @@ describe('はじめから', () => {
       response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
       response.end(html);
     });
-    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    await /** @type {Promise<void>} */ (new Promise((resolve) => server.listen(0, '127.0.0.1', resolve)));
     try {
-      await withPage({}, async (page) => {
-        await typeKeys(page, [' ', '-', '1']);
-        await page.press('Enter');
-        await waitForState(page, 'ended');
-        gone = true;
-        server.closeAllConnections();
-        const fetched = requests;
-        await page.click('#restart');
-        await waitUntilWaiting(page);
-        assert.equal((await stats(page)).runs, 2);
-        assert.equal(requests, fetched, 'はじめから fetched something');
-        await assertCanvasIs(page, '', 'the instruction screen');
-        assert.equal(await isVisible(page, '#restart'), false);
-        await typeKeys(page, [' ', ...'60', 'Enter', 'ArrowUp']);
-        await assertCanvasIs(page, 'space "60" enter up', 'the new run');
-      }, `http://127.0.0.1:${server.address().port}/gaikaku.html`);
+      await withPage(
+        {},
+        async (page) => {
+          await typeKeys(page, [' ', '-', '1']);
+          await page.press('Enter');
+          await waitForState(page, 'ended');
+          gone = true;
+          server.closeAllConnections();
+          const fetched = requests;
+          await page.click('#restart');
+          await waitUntilWaiting(page);
+          assert.equal((await stats(page)).runs, 2);
+          assert.equal(requests, fetched, 'はじめから fetched something');
+          await assertCanvasIs(page, '', 'the instruction screen');
+          assert.equal(await isVisible(page, '#restart'), false);
+          await typeKeys(page, [' ', ...'60', 'Enter', 'ArrowUp']);
+          await assertCanvasIs(page, 'space "60" enter up', 'the new run');
+        },
+        // A server listening on TCP has an address, not a pipe's name.
+        `http://127.0.0.1:${/** @type {import('node:net').AddressInfo} */ (server.address()).port}/gaikaku.html`,
+      );
     } finally {
       server.closeAllConnections();
       server.close();
@@ -172,11 +199,12 @@ describe('はじめから', () => {
 describe('a reload', () => {
   const figure = 'space "90" enter up*20 enter "45" enter up*7';
   // Whether leaving the page now would make the browser ask.
-  const asksBeforeLeaving = (page) => page.evaluate(() => {
-    const leaving = new Event('beforeunload', { cancelable: true });
-    window.dispatchEvent(leaving);
-    return leaving.defaultPrevented;
-  });
+  const asksBeforeLeaving = (page) =>
+    page.evaluate(() => {
+      const leaving = new Event('beforeunload', { cancelable: true });
+      window.dispatchEvent(leaving);
+      return leaving.defaultPrevented;
+    });
 
   test('brings the figure back as it was, with its keys', async () => {
     await withPage({}, async (page) => {
@@ -230,10 +258,18 @@ describe('messages', () => {
     return bytes;
   };
   for (const [what, bytes, text] of [
-    ['a picture without keys', withoutKeys(), 'キーの記録が入っていない画像です（この授業のプログラムで保存した画像ではありません）。'],
+    [
+      'a picture without keys',
+      withoutKeys(),
+      'キーの記録が入っていない画像です（この授業のプログラムで保存した画像ではありません）。',
+    ],
     ['a picture cut in half', picture.subarray(0, picture.length / 2), '画像が途中で切れています。'],
     ['a text file', Buffer.from('space "90" enter\n'), '保存した画像のファイルではありません。'],
-    ['a file over 16 MiB', Buffer.concat([picture, Buffer.alloc(16 << 20)]), '大きすぎて、保存した画像でもキーの記録でもありません。'],
+    [
+      'a file over 16 MiB',
+      Buffer.concat([picture, Buffer.alloc(16 << 20)]),
+      '大きすぎて、保存した画像でもキーの記録でもありません。',
+    ],
   ]) {
     test(`${what} is refused in Japanese, and the message goes at the next key`, async () => {
       await withPage({}, async (page) => {
@@ -269,15 +305,19 @@ describe('keys typed ahead', () => {
 });
 
 describe('the keyboard alone', () => {
-  const focused = (page) => page.evaluate(() => {
-    const el = document.activeElement;
-    return el.id || el.dataset.key || el.textContent;
-  });
+  const focused = (page) =>
+    page.evaluate(() => {
+      const el = /** @type {HTMLElement} */ (document.activeElement);
+      return el.id || el.dataset.key || el.textContent;
+    });
 
   test('Tab goes through every button and back to the lesson, which never sees it', async () => {
     await withPage({}, async (page) => {
-      const buttons = await page.evaluate(() => [...document.querySelectorAll('#panel button')]
-        .filter((b) => b.getClientRects().length > 0).map((b) => b.id || b.dataset.key));
+      const buttons = await page.evaluate(() =>
+        [.../** @type {NodeListOf<HTMLButtonElement>} */ (document.querySelectorAll('#panel button'))]
+          .filter((b) => b.getClientRects().length > 0)
+          .map((b) => b.id || b.dataset.key),
+      );
       assert.equal(await focused(page), 'screen');
       // The canvas has the focus from the start, with no ring round the lesson.
       assert.equal(await page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle), 'none');
@@ -291,8 +331,11 @@ describe('the keyboard alone', () => {
       assert.deepEqual(seen, buttons);
       await page.press('Tab');
       assert.equal(await focused(page), 'screen', 'Tab after the last button');
-      assert.notEqual(await page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle), 'none',
-        'no ring on the lesson after Tab');
+      assert.notEqual(
+        await page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle),
+        'none',
+        'no ring on the lesson after Tab',
+      );
       await page.press('Shift+Tab');
       assert.equal(await focused(page), buttons.at(-1), 'Shift+Tab from the lesson');
       assert.equal((await stats(page)).queued, 0, 'Tab reached the lesson');
@@ -305,7 +348,7 @@ describe('the keyboard alone', () => {
       await typeKeys(page, [' ', '4']);
       assert.equal(await focused(page), 'ime', 'the angle prompt has the text field');
       const tabTo = async (name) => {
-        for (let i = 0; i < 40 && await focused(page) !== name; i++) await page.press('Tab');
+        for (let i = 0; i < 40 && (await focused(page)) !== name; i++) await page.press('Tab');
         assert.equal(await focused(page), name);
       };
       await tabTo('save');
@@ -324,14 +367,17 @@ describe('the keyboard alone', () => {
 });
 
 describe('a screen reader', () => {
-  test('the live region holds the lesson\'s lines as the screen shows them', async () => {
+  test("the live region holds the lesson's lines as the screen shows them", async () => {
     await withPage({}, async (page) => {
       assert.equal(await attributeOf(page, '#screen', 'role'), 'img');
       assert.ok(await attributeOf(page, '#screen', 'aria-label'));
       assert.equal(await attributeOf(page, '#lines', 'aria-live'), 'polite');
       // Each step types the keys after those of the step before.
-      const steps = [['the instruction screen', ''], ['the angle prompt', 'space'],
-        ['a side fixed', 'space "90" enter up*20 enter']];
+      const steps = [
+        ['the instruction screen', ''],
+        ['the angle prompt', 'space'],
+        ['a side fixed', 'space "90" enter up*20 enter'],
+      ];
       let typed = 0;
       for (const [what, script] of steps) {
         const keys = keysOfScript(script);
@@ -354,25 +400,26 @@ describe('a damaged page', () => {
   const flipped = data[quarter] === 'A' ? 'B' : 'A';
   // A stream cut in the middle must end in the message, never in a wait.
   const cases = [
-    ['half the program cut out, the end of the file kept',
-      html.slice(0, start + quarter) + data.slice(3 * quarter) + html.slice(end)],
+    [
+      'half the program cut out, the end of the file kept',
+      html.slice(0, start + quarter) + data.slice(3 * quarter) + html.slice(end),
+    ],
     ['the file cut in the middle of the program', html.slice(0, start + 2 * quarter)],
     ['one letter of the program changed', html.slice(0, start + quarter) + flipped + html.slice(start + quarter + 1)],
     ['no program at all', html.slice(0, html.indexOf('<script id="program"')) + html.slice(end + 9)],
   ];
   for (const [what, page] of cases) {
-    test(`${what}: the page says in Japanese that the file is damaged`,
-      async () => {
-        const tab = await engine.newPage();
-        try {
-          await tab.goto(pathToFileURL(temporaryFile('gaikaku.html', page)).href);
-          await waitForState(tab, 'damaged');
-          assert.ok(await isVisible(tab, '#damaged'));
-          assert.match(await textOf(tab, '#damaged'), /こわれています。もう一度ダウンロードしてください。/);
-        } finally {
-          await tab.close();
-        }
-      });
+    test(`${what}: the page says in Japanese that the file is damaged`, async () => {
+      const tab = await engine.newPage();
+      try {
+        await tab.goto(pathToFileURL(temporaryFile('gaikaku.html', page)).href);
+        await waitForState(tab, 'damaged');
+        assert.ok(await isVisible(tab, '#damaged'));
+        assert.match(await textOf(tab, '#damaged'), /こわれています。もう一度ダウンロードしてください。/);
+      } finally {
+        await tab.close();
+      }
+    });
   }
 });
 
@@ -407,7 +454,8 @@ describe('the sound on an iPad', () => {
         return { connect() {}, start() {} };
       }
     }
-    window.AudioContext = FakeAudioContext;
+    // The fake has only what the page asks of an audio context.
+    window.AudioContext = /** @type {any} */ (FakeAudioContext);
   }
 
   // The page makes its audio context at the first gesture, so that one put

@@ -1,8 +1,11 @@
+/// <reference path="./page_globals.d.ts" />
 // The class view: forty pictures opened at once, each card's numbers held
 // to the row gaikaku-replay --summary makes of the same file, the CSV to its
-// bytes, the page kept responsive while they are read, and a card opened
-// into the lesson drawn as the replay draws its picture. Every step waits
-// for a state of the page, never for a time.
+// bytes, what keeps the page responsive while they are read (the cards made
+// by a worker, each shown in one small step of the page, the first before
+// the last file is read; make measure-web times it), and a card opened into
+// the lesson drawn as the replay draws its picture. Every step waits for a
+// state of the page, never for a time.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -10,12 +13,21 @@ import { after, before, describe, test } from 'node:test';
 
 import { makeClass } from './class_files.mjs';
 import {
-  canvasRgb, decodePng, differingPixels, engineDriver, focusOn, kHeight, kWidth, replayRgb, textOf, typeKeys,
-  waitUntilWaiting, withPageOn,
+  canvasRgb,
+  decodePng,
+  differingPixels,
+  engineDriver,
+  focusOn,
+  kHeight,
+  kWidth,
+  replayRgb,
+  textOf,
+  typeKeys,
+  waitUntilWaiting,
+  withPageOn,
 } from './support.mjs';
 
-// The longest a task of the page may take while the cards are made.
-const kLongestTaskMs = 50;
+/** @typedef {import('./engines/index.mjs').EnginePage} EnginePage */
 
 // The records of a CSV text, quoted fields and all.
 function csvRecords(text) {
@@ -55,93 +67,160 @@ function csvRecords(text) {
 // The files made in the page as window.classFiles, their bytes sent as
 // base64, which every driver carries as one string.
 async function makeFilesInPage(page, names, paths) {
-  await page.evaluate(([data, fileNames]) => {
-    window.classFiles = data.map((base64, i) => {
-      const text = atob(base64);
-      const bytes = new Uint8Array(text.length);
-      for (let k = 0; k < text.length; k++) bytes[k] = text.charCodeAt(k);
-      return new File([bytes], fileNames[i]);
-    });
-  }, [paths.map((p) => readFileSync(p).toString('base64')), names]);
+  await page.evaluate(
+    ([data, fileNames]) => {
+      window.classFiles = data.map((base64, i) => {
+        const text = atob(base64);
+        const bytes = new Uint8Array(text.length);
+        for (let k = 0; k < text.length; k++) bytes[k] = text.charCodeAt(k);
+        return new File([bytes], fileNames[i]);
+      });
+    },
+    [paths.map((p) => readFileSync(p).toString('base64')), names],
+  );
 }
 
 // What every card shows, in the order of the files.
-const cardsShown = (page) => page.evaluate(() => [...document.querySelectorAll('#class-grid .card')]
-  .sort((a, b) => Number(a.dataset.index) - Number(b.dataset.index))
-  .map((card) => {
-    const value = (name) => card.querySelector(`[data-field="${name}"]`)?.textContent ?? null;
-    return { name: card.querySelector('.name').textContent, sides: value('sides'), closed: value('closed'),
-      sum: value('sum'), refusal: value('refusal') };
-  }));
+const cardsShown = (page) =>
+  page.evaluate(() =>
+    [.../** @type {NodeListOf<HTMLElement>} */ (document.querySelectorAll('#class-grid .card'))]
+      .sort((a, b) => Number(a.dataset.index) - Number(b.dataset.index))
+      .map((card) => {
+        const value = (name) => card.querySelector(`[data-field="${name}"]`)?.textContent ?? null;
+        return {
+          name: card.querySelector('.name').textContent,
+          sides: value('sides'),
+          closed: value('closed'),
+          sum: value('sum'),
+          refusal: value('refusal'),
+        };
+      }),
+  );
 
-const cardOrder = (page) => page.evaluate(() =>
-  [...document.querySelectorAll('#class-grid .card')].map((card) => card.querySelector('.name').textContent));
+const cardOrder = (page) =>
+  page.evaluate(() =>
+    [...document.querySelectorAll('#class-grid .card')].map((card) => card.querySelector('.name').textContent),
+  );
 
-const allDrawn = (page, count) => page.waitFor((n) => GaikakuClassView.stats.drawn === n &&
-  !document.getElementById('class-csv').disabled, count);
+const allDrawn = (page, count) =>
+  page.waitFor(
+    (n) =>
+      GaikakuClassView.stats.drawn === n &&
+      !(/** @type {HTMLButtonElement} */ (document.getElementById('class-csv')).disabled),
+    count,
+  );
 
-// Drops the class's files on the page while the page records, from inside,
-// the gaps between the ticks of a MessageChannel that posts to itself (in
-// every engine) and, where the engine reports them, its long tasks; both
-// stop when the last card is drawn. The files are made in the page first,
-// so that the task of the drop holds the page's own work alone (the
-// chooser's files are made by the driver in the task that opens them).
+// The most changes to the view one card may bring: its card put into the
+// grid, the progress line, the CSV button; far fewer than the forty cards
+// of the class, so that redrawing the grid for each card would show.
+const kChangesPerCard = 8;
+
+// Drops the class's files on the page while the page watches, from inside,
+// how the cards are made: the workers the view starts, the files the page
+// sends them, and for each message a worker sends, what the page's handler
+// of it changed in the view (a MutationObserver's records, taken just
+// before and just after the handler). The files are made in the page
+// first, so that the drop itself carries only the page's own work. Answers
+// once the last card is drawn, whatever the machine's speed.
 async function dropClassWatched(page, names, paths) {
   await makeFilesInPage(page, names, paths);
   await page.evaluate(() => {
-    const watch = { longestGap: 0, longTasks: 0, ticks: 0 };
+    const watch = { workers: 0, filesSent: 0, messages: [], drawnAfterDrop: null };
     window.classWatch = watch;
-    if (typeof PerformanceObserver !== 'undefined' &&
-        (PerformanceObserver.supportedEntryTypes || []).includes('longtask')) {
-      watch.observer = new PerformanceObserver((list) => {
-        watch.longTasks += list.getEntries().length;
+    const view = document.getElementById('class-view');
+    const observer = new MutationObserver(() => {});
+    observer.observe(view, { subtree: true, childList: true, attributes: true, characterData: true });
+    // What a handler of one message did to the view, and to which cards.
+    const handled = (handler, self, event) => {
+      observer.takeRecords();
+      const drawnBefore = GaikakuClassView.stats.drawn;
+      handler.call(self, event);
+      const records = observer.takeRecords();
+      const cardOf = (node) => (node.nodeType === Node.ELEMENT_NODE ? node : node.parentElement)?.closest('.card');
+      const touched = new Set(
+        records
+          .map((r) => cardOf(r.target))
+          .filter(Boolean)
+          .map((c) => /** @type {HTMLElement} */ (c).dataset.index),
+      );
+      watch.messages.push({
+        card: event.data?.card !== undefined ? event.data.index : null,
+        drawn: GaikakuClassView.stats.drawn - drawnBefore,
+        filesSent: watch.filesSent,
+        changes: records.length,
+        touched: [...touched],
+        gridAdded: records
+          .filter((r) => /** @type {Element} */ (r.target).id === 'class-grid')
+          .flatMap((r) => [...r.addedNodes])
+          .map((n) => /** @type {HTMLElement} */ (n).dataset?.index ?? null),
+        gridRemoved: records
+          .filter((r) => /** @type {Element} */ (r.target).id === 'class-grid')
+          .reduce((n, r) => n + r.removedNodes.length, 0),
       });
-      watch.observer.observe({ type: 'longtask' });
-    }
-    const channel = new MessageChannel();
-    let last = performance.now();
-    channel.port1.onmessage = () => {
-      const now = performance.now();
-      if (now - last > watch.longestGap) {
-        watch.longestGap = now - last;
-        watch.longestAfter = GaikakuClassView.stats.drawn;
-      }
-      last = now;
-      watch.ticks++;
-      const stats = GaikakuClassView.stats;
-      if (stats.total > 0 && stats.drawn === stats.total) {
-        watch.observer?.disconnect();
-        watch.done = true;
-        return;
-      }
-      channel.port2.postMessage(0);
     };
-    channel.port2.postMessage(0);
+    const Base = window.Worker;
+    window.Worker = class WatchedWorker extends Base {
+      /** @param {ConstructorParameters<typeof Worker>} args */
+      constructor(...args) {
+        super(...args);
+        watch.workers++;
+      }
+
+      /** @param {[message: any, transferOrOptions?: any]} args */
+      postMessage(...args) {
+        if (args[0]?.index !== undefined) watch.filesSent++;
+        return super.postMessage(...args);
+      }
+
+      set onmessage(handler) {
+        super.onmessage = handler ? (event) => handled(handler, this, event) : handler;
+      }
+
+      get onmessage() {
+        return super.onmessage;
+      }
+
+      addEventListener(type, listener, ...rest) {
+        if (type !== 'message' || typeof listener !== 'function')
+          return super.addEventListener(type, listener, ...rest);
+        return super.addEventListener(type, (event) => handled(listener, this, event), ...rest);
+      }
+    };
+    watch.restore = () => {
+      window.Worker = Base;
+      observer.disconnect();
+    };
   });
   await page.evaluate(() => {
     const transfer = new DataTransfer();
     for (const file of window.classFiles) transfer.items.add(file);
     document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    window.classWatch.drawnAfterDrop = GaikakuClassView.stats.drawn;
   });
-  await page.waitFor(() => window.classWatch.done === true);
-  return page.evaluate(() => ({ ...window.classWatch, observer: undefined }));
+  await allDrawn(page, names.length);
+  return page.evaluate(() => {
+    window.classWatch.restore();
+    return { ...window.classWatch, restore: undefined };
+  });
 }
 
 // The picture of a card, as RGB, read back from its canvas.
-const cardRgb = (page, name) => page.evaluate((fileName) => {
-  const card = [...document.querySelectorAll('#class-grid .card')]
-    .find((c) => c.querySelector('.name').textContent === fileName);
-  const shown = card.querySelector('canvas');
-  const copy = document.createElement('canvas');
-  copy.width = shown.width;
-  copy.height = shown.height;
-  const context = copy.getContext('2d');
-  context.drawImage(shown, 0, 0);
-  const rgba = context.getImageData(0, 0, copy.width, copy.height).data;
-  const rgb = [];
-  for (let i = 0; i < rgba.length; i += 4) rgb.push(rgba[i], rgba[i + 1], rgba[i + 2]);
-  return { width: copy.width, height: copy.height, rgb };
-}, name);
+const cardRgb = (page, name) =>
+  page.evaluate((fileName) => {
+    const card = [...document.querySelectorAll('#class-grid .card')].find(
+      (c) => c.querySelector('.name').textContent === fileName,
+    );
+    const shown = card.querySelector('canvas');
+    const copy = document.createElement('canvas');
+    copy.width = shown.width;
+    copy.height = shown.height;
+    const context = copy.getContext('2d');
+    context.drawImage(shown, 0, 0);
+    const rgba = context.getImageData(0, 0, copy.width, copy.height).data;
+    const rgb = [];
+    for (let i = 0; i < rgba.length; i += 4) rgb.push(rgba[i], rgba[i + 1], rgba[i + 2]);
+    return { width: copy.width, height: copy.height, rgb };
+  }, name);
 
 // A screen at half its size, each pixel the rounded mean of two by two.
 function halved(rgb) {
@@ -171,112 +250,163 @@ after(async () => {
 const withPage = (body) => withPageOn(engine, {}, body);
 
 describe('the class view', () => {
-  test('forty pictures dropped at once leave the page responsive while their cards are made', async () => {
+  test('forty pictures dropped at once are made into cards by a worker, one bounded step of the page a card', async () => {
     await withPage(async (page) => {
+      const count = school.names.length;
       const watch = await dropClassWatched(page, school.names, school.paths);
-      assert.ok(watch.ticks > 1, 'the page ticked while the cards were made');
-      assert.ok(watch.longestGap <= kLongestTaskMs, `the page was busy for ${watch.longestGap.toFixed(1)} ms at once, ${watch.longestAfter} cards drawn`);
-      assert.equal(watch.longTasks, 0, 'long tasks on the page');
-      await allDrawn(page, school.names.length);
-      assert.equal((await cardsShown(page)).length, school.names.length);
+      assert.equal(watch.workers, 1, 'workers started for the class');
+      assert.equal(watch.drawnAfterDrop, 0, 'cards drawn in the task of the drop itself');
+      // Every card came made, in a message of its own, from the worker.
+      const cards = watch.messages.filter((m) => m.card !== null);
+      assert.deepEqual(
+        cards.map((m) => m.card).sort((a, b) => a - b),
+        [...Array(count).keys()],
+        'one message of the worker for each card',
+      );
+      assert.deepEqual(
+        watch.messages.map((m) => m.drawn),
+        watch.messages.map((m) => (m.card === null ? 0 : 1)),
+        'cards drawn other than by the message that brought them',
+      );
+      // Each card's message is one step of the page, the same for the
+      // first card as for the last: its own card into the grid, no other
+      // card touched.
+      for (const m of cards) {
+        assert.deepEqual(m.gridAdded, [String(m.card)], `what the card ${m.card} put into the grid`);
+        assert.equal(m.gridRemoved, 0, `cards the card ${m.card} took out of the grid`);
+        assert.deepEqual(
+          m.touched.filter((index) => index !== String(m.card)),
+          [],
+          `other cards changed by the card ${m.card}`,
+        );
+        assert.ok(m.changes <= kChangesPerCard, `the card ${m.card} changed the view ${m.changes} times`);
+      }
+      // The page reads the files as the worker asks for them: the first
+      // card is there before the last file is read.
+      assert.ok(cards[0].filesSent < count, `${cards[0].filesSent} of ${count} files read before the first card`);
+      assert.equal(watch.filesSent, count, 'files sent to the worker');
+      assert.equal((await cardsShown(page)).length, count);
     });
   });
 
-  test('forty pictures chosen at once give the cards and the CSV of --summary, sorted as asked',
-    async () => {
-      await withPage(async (page) => {
-        // A figure under way, which the class view must leave as it was.
-        const underWay = ['Space', '4', '5', 'Enter', 'ArrowUp', 'ArrowUp', 'ArrowUp'];
-        await typeKeys(page, underWay);
-        await page.setFiles('#chooser', school.paths);
-        await allDrawn(page, school.names.length);
+  test('forty pictures chosen at once give the cards and the CSV of --summary, sorted as asked', async () => {
+    await withPage(async (page) => {
+      // A figure under way, which the class view must leave as it was.
+      const underWay = ['Space', '4', '5', 'Enter', 'ArrowUp', 'ArrowUp', 'ArrowUp'];
+      await typeKeys(page, underWay);
+      await page.setFiles('#chooser', school.paths);
+      await allDrawn(page, school.names.length);
 
-        const rows = csvRecords(school.csv.toString('utf8').replace(/^\uFEFF/, '')).slice(1);
-        const cards = await cardsShown(page);
-        assert.equal(cards.length, rows.length);
-        for (const [i, [file, sides, closed, , sum, , refusal]] of rows.entries()) {
-          const expected = refusal ? { name: file, sides: null, closed: null, sum: null, refusal: `読めません：${refusal}` }
-            : { name: file, sides, closed: closed === '1' ? '閉じた' : '閉じていない', sum, refusal: null };
-          assert.deepEqual(cards[i], expected, `the card of ${file}`);
-        }
-        assert.match(await textOf(page, '#class-progress'), /40 枚を読み込みました/);
+      const rows = csvRecords(school.csv.toString('utf8').replace(/^\uFEFF/, '')).slice(1);
+      const cards = await cardsShown(page);
+      assert.equal(cards.length, rows.length);
+      for (const [i, [file, sides, closed, , sum, , refusal]] of rows.entries()) {
+        const expected = refusal
+          ? { name: file, sides: null, closed: null, sum: null, refusal: `読めません：${refusal}` }
+          : { name: file, sides, closed: closed === '1' ? '閉じた' : '閉じていない', sum, refusal: null };
+        assert.deepEqual(cards[i], expected, `the card of ${file}`);
+      }
+      assert.match(await textOf(page, '#class-progress'), /40 枚を読み込みました/);
 
-        // A card's picture is the screen the replay saved, at half its size.
-        for (const name of [school.names[0], school.names[8], school.names[30]]) {
-          const card = await cardRgb(page, name);
-          assert.deepEqual([card.width, card.height], [kWidth / 2, kHeight / 2]);
-          const saved = halved(decodePng(readFileSync(join(school.dir, name))).rgb);
-          assert.equal(differingPixels(Buffer.from(card.rgb), saved), 0, `the picture of the card of ${name}`);
-        }
+      // A card's picture is the screen the replay saved, at half its size.
+      for (const name of [school.names[0], school.names[8], school.names[30]]) {
+        const card = await cardRgb(page, name);
+        assert.deepEqual([card.width, card.height], [kWidth / 2, kHeight / 2]);
+        const saved = halved(decodePng(readFileSync(join(school.dir, name))).rgb);
+        assert.equal(differingPixels(Buffer.from(card.rgb), saved), 0, `the picture of the card of ${name}`);
+      }
 
-        // The table downloads as --summary writes it, byte for byte.
-        const file = await page.download(() => page.click('#class-csv'));
-        assert.match(file.name, /^gaikaku-class-\d{8}-\d{6}\.csv$/);
-        assert.ok(file.bytes.equals(school.csv), 'the CSV differs from --summary');
+      // The table downloads as --summary writes it, byte for byte.
+      const file = await page.download(() => page.click('#class-csv'));
+      assert.match(file.name, /^gaikaku-class-\d{8}-\d{6}\.csv$/);
+      assert.ok(file.bytes.equals(school.csv), 'the CSV differs from --summary');
 
-        // Sorting, from the keyboard: closed figures first, then by sum.
-        await focusOn(page, 'button[data-sort="closed"]');
-        await page.press('Enter');
-        const byClosed = await cardOrder(page);
-        const rank = (r) => (r[6] ? 2 : r[2] === '1' ? 0 : 1);
-        const closedFirst = [...rows].sort((a, b) => rank(a) - rank(b) ||
-          a[0].localeCompare(b[0], 'ja', { numeric: true })).map((r) => r[0]);
-        assert.deepEqual(byClosed, closedFirst);
-        await page.click('button[data-sort="sum"]');
-        const sums = (await cardOrder(page)).map((name) => rows.find((r) => r[0] === name))
-          .filter((r) => !r[6]).map((r) => Number(r[4]));
-        assert.deepEqual(sums, [...sums].sort((a, b) => a - b), 'sorted by the sum');
-        await page.click('button[data-sort="name"]');
-        assert.deepEqual(await cardOrder(page),
-          [...school.names].sort((a, b) => a.localeCompare(b, 'ja', { numeric: true })));
-
-        // The arrow keys move through the grid by cards and by rows.
-        const focusedCard = () => page.evaluate(() => [...document.querySelectorAll('#class-grid .card')]
-          .indexOf(document.activeElement));
-        const columns = await page.evaluate(() => {
-          const cards = [...document.querySelectorAll('#class-grid .card')];
-          return cards.findIndex((c) => c.offsetTop !== cards[0].offsetTop);
-        });
-        assert.ok(columns > 1, 'the cards stand in rows');
-        await focusOn(page, '#class-grid .card:first-child');
-        for (const [key, at] of [['ArrowRight', 1], ['ArrowDown', 1 + columns], ['ArrowLeft', columns],
-          ['ArrowUp', 0], ['ArrowLeft', 0]]) {
-          await page.press(key);
-          assert.equal(await focusedCard(), at, `after ${key}`);
-        }
-
-        // The focus stays off the lesson beneath, going back from the view's
-        // first button as forth from its last card.
-        await focusOn(page, '#class-back');
-        await page.press('Shift+Tab');
-        assert.notEqual(await page.evaluate(() => document.activeElement?.id), 'screen', 'Shift+Tab reached the lesson');
-        await focusOn(page, '#class-grid .card:last-child');
-        await page.press('Tab');
-        await page.press('Tab');
-        assert.notEqual(await page.evaluate(() => document.activeElement?.id), 'screen', 'Tab reached the lesson');
-
-        // Keys typed over the class view do not reach the lesson; back in
-        // the lesson, the figure under way is as it was, and goes on.
-        await page.press('9');
-        await page.click('#class-back');
-        await waitUntilWaiting(page);
-        assert.equal(differingPixels(await canvasRgb(page), replayRgb('space "45" enter up*3')), 0,
-          'the figure under way after the class view');
-        assert.equal(await page.evaluate(() => GaikakuPage.stats.runs), 1, 'the lesson was not started again');
-        await typeKeys(page, ['ArrowUp']);
-        assert.equal(differingPixels(await canvasRgb(page), replayRgb('space "45" enter up*4')), 0);
-      });
-    });
-
-  // A short figure, so that its keys play quickly into the lesson.
-  const shortName = '3組2番.png';
-  for (const [how, openIt] of [
-    ['a click', (page, card) => page.click(card)],
-    ['Enter on the focused card', async (page, card) => {
-      await focusOn(page, card);
+      // Sorting, from the keyboard: closed figures first, then by sum.
+      await focusOn(page, 'button[data-sort="closed"]');
       await page.press('Enter');
-    }],
-  ]) {
+      const byClosed = await cardOrder(page);
+      const rank = (r) => (r[6] ? 2 : r[2] === '1' ? 0 : 1);
+      const closedFirst = [...rows]
+        .sort((a, b) => rank(a) - rank(b) || a[0].localeCompare(b[0], 'ja', { numeric: true }))
+        .map((r) => r[0]);
+      assert.deepEqual(byClosed, closedFirst);
+      await page.click('button[data-sort="sum"]');
+      const sums = (await cardOrder(page))
+        .map((name) => rows.find((r) => r[0] === name))
+        .filter((r) => !r[6])
+        .map((r) => Number(r[4]));
+      assert.deepEqual(
+        sums,
+        [...sums].sort((a, b) => a - b),
+        'sorted by the sum',
+      );
+      await page.click('button[data-sort="name"]');
+      assert.deepEqual(
+        await cardOrder(page),
+        [...school.names].sort((a, b) => a.localeCompare(b, 'ja', { numeric: true })),
+      );
+
+      // The arrow keys move through the grid by cards and by rows.
+      const focusedCard = () =>
+        page.evaluate(() => [...document.querySelectorAll('#class-grid .card')].indexOf(document.activeElement));
+      const columns = await page.evaluate(() => {
+        const cards = [.../** @type {NodeListOf<HTMLElement>} */ (document.querySelectorAll('#class-grid .card'))];
+        return cards.findIndex((c) => c.offsetTop !== cards[0].offsetTop);
+      });
+      assert.ok(columns > 1, 'the cards stand in rows');
+      await focusOn(page, '#class-grid .card:first-child');
+      for (const [key, at] of [
+        ['ArrowRight', 1],
+        ['ArrowDown', 1 + columns],
+        ['ArrowLeft', columns],
+        ['ArrowUp', 0],
+        ['ArrowLeft', 0],
+      ]) {
+        await page.press(key);
+        assert.equal(await focusedCard(), at, `after ${key}`);
+      }
+
+      // The focus stays off the lesson beneath, going back from the view's
+      // first button as forth from its last card.
+      await focusOn(page, '#class-back');
+      await page.press('Shift+Tab');
+      assert.notEqual(await page.evaluate(() => document.activeElement?.id), 'screen', 'Shift+Tab reached the lesson');
+      await focusOn(page, '#class-grid .card:last-child');
+      await page.press('Tab');
+      await page.press('Tab');
+      assert.notEqual(await page.evaluate(() => document.activeElement?.id), 'screen', 'Tab reached the lesson');
+
+      // Keys typed over the class view do not reach the lesson; back in
+      // the lesson, the figure under way is as it was, and goes on.
+      await page.press('9');
+      await page.click('#class-back');
+      await waitUntilWaiting(page);
+      assert.equal(
+        differingPixels(await canvasRgb(page), replayRgb('space "45" enter up*3')),
+        0,
+        'the figure under way after the class view',
+      );
+      assert.equal(await page.evaluate(() => GaikakuPage.stats.runs), 1, 'the lesson was not started again');
+      await typeKeys(page, ['ArrowUp']);
+      assert.equal(differingPixels(await canvasRgb(page), replayRgb('space "45" enter up*4')), 0);
+    });
+  });
+
+  // A short figure of two sides, so that its keys play quickly into the
+  // lesson at the class pace.
+  const shortName = '3組3番.png';
+  /** @type {[string, (page: EnginePage, card: string) => Promise<unknown>][]} */
+  const openings = [
+    ['a click', (page, card) => page.click(card)],
+    [
+      'Enter on the focused card',
+      async (page, card) => {
+        await focusOn(page, card);
+        await page.press('Enter');
+      },
+    ],
+  ];
+  for (const [how, openIt] of openings) {
     test(`${how} on a card plays its picture into the lesson, drawn as the replay draws it`, async () => {
       await withPage(async (page) => {
         await page.setFiles('#chooser', school.paths);
@@ -284,10 +414,18 @@ describe('the class view', () => {
         const index = school.names.indexOf(shortName);
         await openIt(page, `#class-grid .card[data-index="${index}"]`);
         // The picture plays at the class pace: as long as its keys take.
-        await page.waitFor(() => GaikakuPage.stats.runs === 2 && !GaikakuPage.stats.playing &&
-          document.body.dataset.state === 'waiting' && document.getElementById('class-view').hidden);
-        assert.equal(differingPixels(await canvasRgb(page), replayRgb(school.scripts.get(shortName))), 0,
-          'pixels differing from the replay of the picture');
+        await page.waitFor(
+          () =>
+            GaikakuPage.stats.runs === 2 &&
+            !GaikakuPage.stats.playing &&
+            document.body.dataset.state === 'waiting' &&
+            document.getElementById('class-view').hidden,
+        );
+        assert.equal(
+          differingPixels(await canvasRgb(page), replayRgb(school.scripts.get(shortName))),
+          0,
+          'pixels differing from the replay of the picture',
+        );
         // The cards are there still, a button away.
         await page.click('#class-return');
         assert.equal(await page.evaluate(() => GaikakuClassView.stats.shown), true);
@@ -299,11 +437,12 @@ describe('the class view', () => {
     await withPage(async (page) => {
       // The files made in the page, dropped by their numbers.
       await makeFilesInPage(page, school.names.slice(0, 3), school.paths.slice(0, 3));
-      const drop = (which) => page.evaluate((numbers) => {
-        const transfer = new DataTransfer();
-        for (const n of numbers) transfer.items.add(window.classFiles[n]);
-        document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-      }, which);
+      const drop = (which) =>
+        page.evaluate((numbers) => {
+          const transfer = new DataTransfer();
+          for (const n of numbers) transfer.items.add(window.classFiles[n]);
+          document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+        }, which);
       await drop([0, 1, 2]);
       await allDrawn(page, 3);
       assert.equal(await page.evaluate(() => document.querySelectorAll('#class-grid .card').length), 3);
@@ -312,11 +451,12 @@ describe('the class view', () => {
       assert.equal(await page.evaluate(() => GaikakuClassView.stats.shown), false);
       await page.click('#class-return');
       assert.equal(await page.evaluate(() => GaikakuClassView.stats.shown), true);
-      await drop([1]);
-      await page.waitFor(() => GaikakuPage.stats.runs === 2 && !GaikakuPage.stats.playing &&
-        document.body.dataset.state === 'waiting');
+      await drop([2]);
+      await page.waitFor(
+        () => GaikakuPage.stats.runs === 2 && !GaikakuPage.stats.playing && document.body.dataset.state === 'waiting',
+      );
       assert.equal(await page.evaluate(() => GaikakuClassView.stats.shown), false);
-      assert.equal(differingPixels(await canvasRgb(page), replayRgb(school.scripts.get(school.names[1]))), 0);
+      assert.equal(differingPixels(await canvasRgb(page), replayRgb(school.scripts.get(school.names[2]))), 0);
     });
   });
 });

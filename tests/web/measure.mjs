@@ -1,10 +1,12 @@
+/// <reference path="./page_globals.d.ts" />
 // The page's figures, measured in each browser engine on this machine (make
 // measure-web; engines/): its size; its first frame from disk and the time
 // a key press takes to show, each against a minimal page that draws one
 // 640 x 400 canvas, measured the same way in the same engine and run; and
 // 10,000 up-arrow presses against the native replay typing the same keys;
 // the class view of forty pictures against gaikaku-replay --summary of the
-// same files.
+// same files, and the page's longest busy stretch meanwhile against a
+// minimal page that shows as many pictures from a worker.
 //
 //   GAIKAKU_PAGE=build-web/gaikaku.html GAIKAKU_REPLAY=.../gaikaku-replay node measure.mjs
 //   (GAIKAKU_ENGINES=chromium,firefox,webkit, the default, names the engines)
@@ -38,7 +40,9 @@ const dir = mkdtempSync(join(tmpdir(), 'gaikaku-measure-'));
 // draws one pixel more at once. Its data-state says "waiting" as the page's
 // does once a key is drawn, so that both are timed by the same code.
 const minimalPath = join(dir, 'minimal.html');
-writeFileSync(minimalPath, `<!DOCTYPE html><html><body style="margin:0;background:#000">
+writeFileSync(
+  minimalPath,
+  `<!DOCTYPE html><html><body style="margin:0;background:#000">
 <canvas id="c" width="640" height="400"></canvas><script>
 const c = document.getElementById('c').getContext('2d');
 c.fillStyle = '#000'; c.fillRect(0, 0, 640, 400);
@@ -49,23 +53,87 @@ document.addEventListener('keydown', (e) => {
   c.fillStyle = '#fff'; c.fillRect(320, 399 - (drawn++ % 400), 1, 1);
 });
 document.body.dataset.state = 'waiting';
-</script></body></html>`);
+</script></body></html>`,
+);
 const minimalUrl = pathToFileURL(minimalPath).href;
+
+// The reference of the class view's responsiveness: a page whose worker
+// makes kClassSize pictures of a card's size, one a message, each put into
+// a canvas of its own as it comes, the least any page does to show that
+// many cards made off its thread.
+const kCardWidth = 320;
+const kCardHeight = 200;
+const cardsMinimalPath = join(dir, 'cards-minimal.html');
+writeFileSync(
+  cardsMinimalPath,
+  `<!DOCTYPE html><html><body><script>
+const source = \`self.onmessage = async (event) => {
+  const { count, width, height } = event.data;
+  for (let i = 0; i < count; i++) {
+    const rgba = new Uint8ClampedArray(width * height * 4);
+    for (let k = 0; k < rgba.length; k += 4) { rgba[k] = (i * 37 + k) & 255; rgba[k + 3] = 255; }
+    if (typeof createImageBitmap === 'function') {
+      const bitmap = await createImageBitmap(new ImageData(rgba, width, height));
+      self.postMessage({ bitmap }, [bitmap]);
+    } else {
+      self.postMessage({ rgba: rgba.buffer }, [rgba.buffer]);
+    }
+  }
+};\`;
+window.drawn = 0;
+window.showCards = (count) => {
+  const worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+  worker.onmessage = (event) => {
+    const canvas = document.createElement('canvas');
+    canvas.width = ${kCardWidth};
+    canvas.height = ${kCardHeight};
+    if (event.data.bitmap) canvas.getContext('bitmaprenderer').transferFromImageBitmap(event.data.bitmap);
+    else canvas.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(event.data.rgba), ${kCardWidth}, ${kCardHeight}), 0, 0);
+    document.body.appendChild(canvas);
+    window.drawn++;
+  };
+  worker.postMessage({ count, width: ${kCardWidth}, height: ${kCardHeight} });
+};
+</script></body></html>`,
+);
+const cardsMinimalUrl = pathToFileURL(cardsMinimalPath).href;
+
+// In the page: from now until window.tickWatch.stop is set, the longest
+// gap between two ticks of a MessageChannel that posts to itself, which is
+// the longest the page could not answer anything (a key, a click).
+function watchTicks() {
+  const watch = { longest: 0, stop: false };
+  window.tickWatch = watch;
+  const channel = new MessageChannel();
+  let last = performance.now();
+  channel.port1.onmessage = () => {
+    const now = performance.now();
+    watch.longest = Math.max(watch.longest, now - last);
+    last = now;
+    if (!watch.stop) channel.port2.postMessage(0);
+  };
+  channel.port2.postMessage(0);
+}
+const stopTicks = () => {
+  window.tickWatch.stop = true;
+  return window.tickWatch.longest;
+};
 
 // In the page: the median time from an up arrow dispatched to the first
 // animation frame after the page waits again, the key drawn.
 async function pressTimes(count) {
   const state = () => document.body.dataset.state;
-  const waiting = () => new Promise((resolve) => {
-    if (state() === 'waiting') return resolve();
-    const observer = new MutationObserver(() => {
-      if (state() === 'waiting') {
-        observer.disconnect();
-        resolve();
-      }
+  const waiting = () =>
+    new Promise((resolve) => {
+      if (state() === 'waiting') return resolve();
+      const observer = new MutationObserver(() => {
+        if (state() === 'waiting') {
+          observer.disconnect();
+          resolve();
+        }
+      });
+      observer.observe(document.body, { attributes: true, attributeFilter: ['data-state'] });
     });
-    observer.observe(document.body, { attributes: true, attributeFilter: ['data-state'] });
-  });
   const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
   const times = [];
   for (let i = 0; i < count; i++) {
@@ -124,10 +192,12 @@ for (const name of engines) {
     const page = [];
     const minimal = [];
     for (let run = 0; run < kRuns; run++) {
-      for (const [url, into, read] of [
+      /** @type {[string, number[], () => number][]} */
+      const pages = [
         [pageUrl(), page, () => GaikakuPage.stats.firstShownMs],
         [minimalUrl, minimal, () => window.firstShownMs],
-      ]) {
+      ];
+      for (const [url, into, read] of pages) {
         const tab = await engine.newPage();
         await tab.goto(url);
         await tab.waitFor(read);
@@ -137,9 +207,12 @@ for (const name of engines) {
     }
     const first = median(page);
     const reference = median(minimal);
-    row(`${name}: first frame shown after the start of loading`, `${first.toFixed(1)} ms (minimal page ` +
-      `${reference.toFixed(1)} ms, ratio ${ratio(first, reference)})`, `at most ${kFirstFrameLimitMs} ms`,
-      first <= kFirstFrameLimitMs);
+    row(
+      `${name}: first frame shown after the start of loading`,
+      `${first.toFixed(1)} ms (minimal page ` + `${reference.toFixed(1)} ms, ratio ${ratio(first, reference)})`,
+      `at most ${kFirstFrameLimitMs} ms`,
+      first <= kFirstFrameLimitMs,
+    );
 
     // A key press: from the up arrow dispatched to the animation frame that
     // shows it drawn, one press a frame, in the page and in the minimal page.
@@ -158,8 +231,13 @@ for (const name of engines) {
     }
     const shown = median(pagePress);
     const shownReference = median(minimalPress);
-    row(`${name}: an up arrow until its frame is shown`, `${shown.toFixed(1)} ms (minimal page ` +
-      `${shownReference.toFixed(1)} ms, ratio ${ratio(shown, shownReference)})`, '', true);
+    row(
+      `${name}: an up arrow until its frame is shown`,
+      `${shown.toFixed(1)} ms (minimal page ` +
+        `${shownReference.toFixed(1)} ms, ratio ${ratio(shown, shownReference)})`,
+      '',
+      true,
+    );
 
     // 10,000 presses, twice. Sent a hundred to each animation frame, 6,000 a
     // second, beyond any keyboard: the longest frame meanwhile, from one
@@ -176,52 +254,56 @@ for (const name of engines) {
     for (let run = 0; run < kRuns; run++) {
       const tab = await openPage(engine);
       await typeKeys(tab, [' ', '1', 'Enter']);
-      const result = await tab.evaluate(async ([presses, perFrame]) => {
-        const press = () =>
-          document.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowUp', code: 'ArrowUp', bubbles: true }));
-        // Resolves when the lesson waits again with every key taken.
-        const waiting = () => new Promise((resolve) => {
-          const observer = new MutationObserver(() => {
-            if (document.body.dataset.state === 'waiting') {
-              observer.disconnect();
-              resolve(performance.now());
-            }
+      const result = await tab.evaluate(
+        async ([presses, perFrame]) => {
+          const press = () =>
+            document.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowUp', code: 'ArrowUp', bubbles: true }));
+          // Resolves when the lesson waits again with every key taken.
+          const waiting = () =>
+            new Promise((resolve) => {
+              const observer = new MutationObserver(() => {
+                if (document.body.dataset.state === 'waiting') {
+                  observer.disconnect();
+                  resolve(performance.now());
+                }
+              });
+              observer.observe(document.body, { attributes: true, attributeFilter: ['data-state'] });
+            });
+
+          let tasks = 0;
+          const observer = new PerformanceObserver((list) => {
+            tasks += list.getEntries().length;
           });
-          observer.observe(document.body, { attributes: true, attributeFilter: ['data-state'] });
-        });
+          // Only Chromium reports long tasks; elsewhere the count stays 0.
+          if (PerformanceObserver.supportedEntryTypes?.includes('longtask')) observer.observe({ type: 'longtask' });
+          const frames = [];
+          await new Promise((resolve) => {
+            let sent = 0;
+            const frame = (t) => {
+              frames.push(t);
+              for (let i = 0; i < perFrame && sent < presses; i++, sent++) press();
+              if (sent < presses) requestAnimationFrame(frame);
+              else resolve();
+            };
+            requestAnimationFrame(frame);
+          });
+          // The last presses were sent in this task; the lesson takes them after it.
+          await waiting();
+          observer.disconnect();
+          const start = performance.now();
+          const backlogDone = waiting();
+          for (let i = 0; i < presses; i++) press();
+          const dispatched = performance.now();
+          const busyBefore = GaikakuPage.stats.busyMs;
+          const done = await backlogDone;
+          const busy = GaikakuPage.stats.busyMs - busyBefore;
 
-        let tasks = 0;
-        const observer = new PerformanceObserver((list) => {
-          tasks += list.getEntries().length;
-        });
-        // Only Chromium reports long tasks; elsewhere the count stays 0.
-        if (PerformanceObserver.supportedEntryTypes?.includes('longtask')) observer.observe({ type: 'longtask' });
-        const frames = [];
-        await new Promise((resolve) => {
-          let sent = 0;
-          const frame = (t) => {
-            frames.push(t);
-            for (let i = 0; i < perFrame && sent < presses; i++, sent++) press();
-            if (sent < presses) requestAnimationFrame(frame);
-            else resolve();
-          };
-          requestAnimationFrame(frame);
-        });
-        // The last presses were sent in this task; the lesson takes them after it.
-        await waiting();
-        observer.disconnect();
-        const start = performance.now();
-        const backlogDone = waiting();
-        for (let i = 0; i < presses; i++) press();
-        const dispatched = performance.now();
-        const busyBefore = GaikakuPage.stats.busyMs;
-        const done = await backlogDone;
-        const busy = GaikakuPage.stats.busyMs - busyBefore;
-
-        let gap = 0;
-        for (let i = 1; i < frames.length; i++) gap = Math.max(gap, frames[i] - frames[i - 1]);
-        return { dispatch: dispatched - start, work: done - dispatched, busy, gap, tasks };
-      }, [kPresses, kPressesPerFrame]);
+          let gap = 0;
+          for (let i = 1; i < frames.length; i++) gap = Math.max(gap, frames[i] - frames[i - 1]);
+          return { dispatch: dispatched - start, work: done - dispatched, busy, gap, tasks };
+        },
+        [kPresses, kPressesPerFrame],
+      );
       perPress.push((result.busy * 1000) / kPresses);
       untilDone.push((result.work * 1000) / kPresses);
       dispatchPerPress.push((result.dispatch * 1000) / kPresses);
@@ -231,33 +313,47 @@ for (const name of engines) {
     }
 
     const press = median(perPress);
-    row(`${name}: ${kPresses} up-arrow presses, time a press`, `${press.toFixed(2)} µs of the program's time ` +
-      `(native replay ${median(native).toFixed(3)} µs, ratio ${(press / median(native)).toFixed(1)}); ` +
-      `${median(untilDone).toFixed(1)} µs from the last dispatched to the last taken, ` +
-      `after ${median(dispatchPerPress).toFixed(1)} µs dispatching each`, '', true);
+    row(
+      `${name}: ${kPresses} up-arrow presses, time a press`,
+      `${press.toFixed(2)} µs of the program's time ` +
+        `(native replay ${median(native).toFixed(3)} µs, ratio ${(press / median(native)).toFixed(1)}); ` +
+        `${median(untilDone).toFixed(1)} µs from the last dispatched to the last taken, ` +
+        `after ${median(dispatchPerPress).toFixed(1)} µs dispatching each`,
+      '',
+      true,
+    );
     // The median run's longest frame: one frame late in one run of five is
     // the machine's (other processes, the display), not the page's.
     const worst = median(longest);
-    row(`${name}: longest frame, ${kPressesPerFrame} presses a frame`,
+    row(
+      `${name}: longest frame, ${kPressesPerFrame} presses a frame`,
       `${worst.toFixed(1)} ms (at worst ${Math.max(...longest).toFixed(1)} ms; ` +
-      `tasks over 50 ms: ${Math.max(...longTasks)})`,
-      `at most ${kFrameLimitMs} ms`, worst <= kFrameLimitMs);
+        `tasks over 50 ms: ${Math.max(...longTasks)})`,
+      `at most ${kFrameLimitMs} ms`,
+      worst <= kFrameLimitMs,
+    );
 
     // The class view: forty pictures dropped on the page (made in the page
     // beforehand, so that only the page's work is timed), from the drop to
     // the last card drawn, the worker's start included.
     const classMs = [];
     const firstCardMs = [];
+    const classGap = [];
+    const minimalGap = [];
     for (let run = 0; run < kRuns; run++) {
       const tab = await openPage(engine, { width: 1280, height: 800 });
-      await tab.evaluate(([data, names]) => {
-        window.classFiles = data.map((base64, i) => {
-          const text = atob(base64);
-          const bytes = new Uint8Array(text.length);
-          for (let k = 0; k < text.length; k++) bytes[k] = text.charCodeAt(k);
-          return new File([bytes], names[i]);
-        });
-      }, [classBase64, school.names]);
+      await tab.evaluate(
+        ([data, names]) => {
+          window.classFiles = data.map((base64, i) => {
+            const text = atob(base64);
+            const bytes = new Uint8Array(text.length);
+            for (let k = 0; k < text.length; k++) bytes[k] = text.charCodeAt(k);
+            return new File([bytes], names[i]);
+          });
+        },
+        [classBase64, school.names],
+      );
+      await tab.evaluate(watchTicks);
       const start = await tab.evaluate(() => {
         const transfer = new DataTransfer();
         for (const file of window.classFiles) transfer.items.add(file);
@@ -266,16 +362,39 @@ for (const name of engines) {
         return at;
       });
       await tab.waitFor((n) => GaikakuClassView.stats.drawn === n, kClassSize);
+      classGap.push(await tab.evaluate(stopTicks));
       const { firstMs, doneMs } = await tab.evaluate(() => ({ ...GaikakuClassView.stats }));
       classMs.push(doneMs - start);
       firstCardMs.push(firstMs - start);
       await tab.close();
+
+      const bare = await engine.newPage({ width: 1280, height: 800 });
+      await bare.goto(cardsMinimalUrl);
+      await bare.evaluate(watchTicks);
+      await bare.evaluate((n) => window.showCards(n), kClassSize);
+      await bare.waitFor((n) => window.drawn === n, kClassSize);
+      minimalGap.push(await bare.evaluate(stopTicks));
+      await bare.close();
     }
     const classView = median(classMs);
     const summary = median(summaryMs);
-    row(`${name}: class view of ${kClassSize} pictures, drop to last card drawn`, `${classView.toFixed(1)} ms ` +
-      `(gaikaku-replay --summary of the same files ${summary.toFixed(1)} ms, ratio ${ratio(classView, summary)}); ` +
-      `the first card after ${median(firstCardMs).toFixed(1)} ms, the worker's start included`, '', true);
+    row(
+      `${name}: class view of ${kClassSize} pictures, drop to last card drawn`,
+      `${classView.toFixed(1)} ms ` +
+        `(gaikaku-replay --summary of the same files ${summary.toFixed(1)} ms, ratio ${ratio(classView, summary)}); ` +
+        `the first card after ${median(firstCardMs).toFixed(1)} ms, the worker's start included`,
+      '',
+      true,
+    );
+    const gap = median(classGap);
+    const minimalGapMs = median(minimalGap);
+    row(
+      `${name}: longest the page was busy at once while the ${kClassSize} cards were made`,
+      `${gap.toFixed(1)} ms (a minimal page showing ${kClassSize} pictures from a worker ` +
+        `${minimalGapMs.toFixed(1)} ms, ratio ${ratio(gap, minimalGapMs)})`,
+      '',
+      true,
+    );
   } finally {
     await engine.close();
   }

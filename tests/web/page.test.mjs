@@ -1,3 +1,4 @@
+/// <reference path="./page_globals.d.ts" />
 // The browser page in one browser engine (GAIKAKU_ENGINE: chromium, firefox
 // or webkit; engines/): the same lesson as the window, pixel for pixel. Every
 // step waits for the page to say that it waits for a key with nothing
@@ -12,8 +13,21 @@ import { deflateSync } from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  canvasRgb, decodePng, differingPixels, kHeight, kWidth, keyScriptsIn, keysOfPicture, keysOfScript, engineDriver,
-  engineName, replayRgb, typeKeys, waitUntilWaiting, withPageOn, assertCanvasIs,
+  canvasRgb,
+  decodePng,
+  differingPixels,
+  kHeight,
+  kWidth,
+  keyScriptsIn,
+  keysOfPicture,
+  keysOfScript,
+  engineDriver,
+  engineName,
+  replayRgb,
+  typeKeys,
+  waitUntilWaiting,
+  withPageOn,
+  assertCanvasIs,
 } from './support.mjs';
 
 const examples = process.env.GAIKAKU_EXAMPLES;
@@ -31,7 +45,6 @@ after(async () => {
 // Opens the page, runs body on it and closes it; a script error on the page
 // fails the test.
 const withPage = (options, body) => withPageOn(engine, options, body);
-
 
 // Saves through the button (or Ctrl+S) and returns the downloaded file.
 async function savePicture(page, how) {
@@ -121,23 +134,27 @@ describe('the angle prompt', () => {
     });
   });
 
-  test('nothing reaches the lesson while an input method composes', {
-    skip: !can.compose && `${engineName()}'s driver cannot compose with an input method (Chromium's DevTools can)`,
-  }, async () => {
-    await withPage({}, async (page) => {
-      await typeKeys(page, [' ']);
-      const before = (await stats(page)).queued;
-      // Composing: the input method shows "１２" and has not committed it.
-      await page.compose('１２');
-      await page.compose('１２０');
-      assert.equal((await stats(page)).queued, before, 'nothing reaches the lesson while composing');
-      await page.typeText('１２０');
-      await waitUntilWaiting(page);
-      assert.equal((await stats(page)).queued, before + 3, 'three characters committed');
-      await typeKeys(page, ['Enter', 'ArrowUp']);
-      await assertCanvasIs(page, 'space "１２０" enter up', 'after the composed １２０');
-    });
-  });
+  test(
+    'nothing reaches the lesson while an input method composes',
+    {
+      skip: !can.compose && `${engineName()}'s driver cannot compose with an input method (Chromium's DevTools can)`,
+    },
+    async () => {
+      await withPage({}, async (page) => {
+        await typeKeys(page, [' ']);
+        const before = (await stats(page)).queued;
+        // Composing: the input method shows "１２" and has not committed it.
+        await page.compose('１２');
+        await page.compose('１２０');
+        assert.equal((await stats(page)).queued, before, 'nothing reaches the lesson while composing');
+        await page.typeText('１２０');
+        await waitUntilWaiting(page);
+        assert.equal((await stats(page)).queued, before + 3, 'three characters committed');
+        await typeKeys(page, ['Enter', 'ArrowUp']);
+        await assertCanvasIs(page, 'space "１２０" enter up', 'after the composed １２０');
+      });
+    },
+  );
 
   test('a bad angle is refused with a beep and the figure is kept', async () => {
     await withPage({}, async (page) => {
@@ -180,7 +197,8 @@ describe('the keypad', () => {
 
 describe('the on-screen keys', () => {
   const how = can.touch ? 'touch' : 'pointer';
-  const title = can.touch ? 'touch keys type like the keyboard'
+  const title = can.touch
+    ? 'touch keys type like the keyboard'
     : `the keys type like the keyboard under a mouse pointer (${engineName()}'s driver has no touch input)`;
   test(title, async () => {
     await withPage({ touch: true }, async (page) => {
@@ -207,10 +225,15 @@ describe('the on-screen keys', () => {
       await tap('enter');
       await assertCanvasIs(page, 'enter "12" bs ".5" enter up*12 down*2 enter "-0" enter', `${how} keys`);
       // The keys stand below the picture or beside it, never over it.
-      const [screen, panel] = await page.evaluate(() => [document.getElementById('screen'),
-        document.getElementById('panel')].map((e) => e.getBoundingClientRect().toJSON()));
-      assert.ok(screen.bottom <= panel.top || screen.right <= panel.left,
-        `the screen (${screen.right}, ${screen.bottom}) reaches the keys (${panel.left}, ${panel.top})`);
+      const [screen, panel] = await page.evaluate(() =>
+        [document.getElementById('screen'), document.getElementById('panel')].map((e) =>
+          e.getBoundingClientRect().toJSON(),
+        ),
+      );
+      assert.ok(
+        screen.bottom <= panel.top || screen.right <= panel.left,
+        `the screen (${screen.right}, ${screen.bottom}) reaches the keys (${panel.left}, ${panel.top})`,
+      );
     });
   });
 });
@@ -228,10 +251,13 @@ describe('the end of the program', () => {
         await page.waitFor(() => document.body.dataset.state === 'ended');
         await assertCanvasIs(page, script, 'the last screen');
         assert.match(await textOf(page, 'status'), /はじめから/);
-        assert.ok(await page.evaluate(() => {
-          const box = document.getElementById('restart').getBoundingClientRect();
-          return box.width > 0 && box.height > 0;
-        }), 'はじめから is shown');
+        assert.ok(
+          await page.evaluate(() => {
+            const box = document.getElementById('restart').getBoundingClientRect();
+            return box.width > 0 && box.height > 0;
+          }),
+          'はじめから is shown',
+        );
         // Keys after the end reach nothing.
         const taken = (await stats(page)).taken;
         await page.press('Enter');
@@ -257,7 +283,10 @@ describe('scaling', () => {
       fit: GaikakuPage.stats.fit,
       rect: document.getElementById('screen').getBoundingClientRect().toJSON(),
       panel: document.getElementById('panel').getBoundingClientRect().toJSON(),
-      backing: [document.getElementById('screen').width, document.getElementById('screen').height],
+      backing: [
+        /** @type {HTMLCanvasElement} */ (document.getElementById('screen')).width,
+        /** @type {HTMLCanvasElement} */ (document.getElementById('screen')).height,
+      ],
       innerWidth: window.innerWidth,
       innerHeight: window.innerHeight,
     }));
@@ -273,18 +302,25 @@ describe('scaling', () => {
     } else {
       assert.equal(fit, 'mapped', `no whole scale fills ${room}`);
       const near = (drawn, size) => Math.abs(drawn * ratio - size * room) <= 1;
-      assert.ok(near(rect.width, kWidth) && near(rect.height, kHeight),
-        `${rect.width} x ${rect.height} does not fill the room at ${room}`);
-      assert.deepEqual(backing, [Math.round(rect.width * ratio), Math.round(rect.height * ratio)],
-        'a canvas pixel a device pixel');
+      assert.ok(
+        near(rect.width, kWidth) && near(rect.height, kHeight),
+        `${rect.width} x ${rect.height} does not fill the room at ${room}`,
+      );
+      assert.deepEqual(
+        backing,
+        [Math.round(rect.width * ratio), Math.round(rect.height * ratio)],
+        'a canvas pixel a device pixel',
+      );
     }
     const apart = rect.right <= panel.left + 0.01 || rect.bottom <= panel.top + 0.01;
     assert.ok(!shown || apart, 'the screen under the panel');
     // Layout keeps positions in 1/64 of a CSS pixel, and painting snaps them
     // to the nearest device pixel: within a tenth of one is on it.
     const onDevicePixel = (v) => Math.abs(v * ratio - Math.round(v * ratio)) < 0.1;
-    assert.ok(onDevicePixel(rect.left) && onDevicePixel(rect.top),
-      `the screen starts at ${rect.left * ratio}, ${rect.top * ratio} device pixels`);
+    assert.ok(
+      onDevicePixel(rect.left) && onDevicePixel(rect.top),
+      `the screen starts at ${rect.left * ratio}, ${rect.top * ratio} device pixels`,
+    );
     return scale;
   }
 
@@ -300,7 +336,13 @@ describe('scaling', () => {
     test(title, { skip: cannotScale(ratio) }, async () => {
       await withPage({ deviceScaleFactor: ratio }, async (page) => {
         const seen = new Set();
-        for (const [width, height] of [[1400, 1000], [700, 560], [2000, 1400], [1300, 700], [3000, 2000]]) {
+        for (const [width, height] of [
+          [1400, 1000],
+          [700, 560],
+          [2000, 1400],
+          [1300, 700],
+          [3000, 2000],
+        ]) {
           await page.setViewport({ width, height });
           await page.waitFor(([w, h]) => window.innerWidth === w && window.innerHeight === h, [width, height]);
           await page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
@@ -342,15 +384,18 @@ describe('opening a picture', () => {
   // They are typed at the class pace of the window's --play, half a minute
   // for the square, so the wait is for the state however long it takes (the
   // test's own time limit still holds).
-  const waitUntilPlayed = (page, runs) => page.waitFor((n) => GaikakuPage.stats.runs === n &&
-    !GaikakuPage.stats.playing && document.body.dataset.state === 'waiting', runs);
+  const waitUntilPlayed = (page, runs) =>
+    page.waitFor(
+      (n) => GaikakuPage.stats.runs === n && !GaikakuPage.stats.playing && document.body.dataset.state === 'waiting',
+      runs,
+    );
 
   test('a chosen picture types its keys into a new lesson, which then stays live', async () => {
     await withPage({}, async (page) => {
-      await typeKeys(page, [' ', '4', '5', 'Enter', 'ArrowUp']);  // a lesson under way is replaced
+      await typeKeys(page, [' ', '4', '5', 'Enter', 'ArrowUp']); // a lesson under way is replaced
       await page.setFiles('#chooser', replayPicture(square()));
       // once the student says so
-      await page.waitFor(() => document.getElementById('ask').open);
+      await page.waitFor(() => /** @type {HTMLDialogElement} */ (document.getElementById('ask')).open);
       await page.click('#ask-open');
       await waitUntilPlayed(page, 2);
       await assertCanvasIs(page, square(), 'after the picture was opened');
@@ -394,17 +439,24 @@ describe('opening a picture', () => {
         return Buffer.concat([length, body, crc]);
       };
       const header = Buffer.from([0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0]);
-      const png = Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header),
-        chunk('IDAT', deflateSync(Buffer.from([0, 0, 0, 0]))), chunk('IEND', Buffer.alloc(0))]);
+      const png = Buffer.concat([
+        Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+        chunk('IHDR', header),
+        chunk('IDAT', deflateSync(Buffer.from([0, 0, 0, 0]))),
+        chunk('IEND', Buffer.alloc(0)),
+      ]);
       const path = join(mkdtempSync(join(tmpdir(), 'gaikaku-nokeys-')), 'plain.png');
       writeFileSync(path, png);
       await page.setFiles('#chooser', path);
-      await page.waitFor(() => document.getElementById('ask').open);
+      await page.waitFor(() => /** @type {HTMLDialogElement} */ (document.getElementById('ask')).open);
       await page.click('#ask-open');
       await page.waitFor(() => GaikakuPage.stats.refusedPictures === 1);
       assert.match(await textOf(page, 'status'), /開けません/);
       // The reason in the words of the class table, not the replay's English.
-      assert.match(await textOf(page, 'status'), /キーの記録が入っていない画像です（この授業のプログラムで保存した画像ではありません）。/);
+      assert.match(
+        await textOf(page, 'status'),
+        /キーの記録が入っていない画像です（この授業のプログラムで保存した画像ではありません）。/,
+      );
       await waitUntilWaiting(page);
       await typeKeys(page, ['Enter', 'ArrowUp']);
       await assertCanvasIs(page, 'space "30" enter up', 'the lesson after the refused picture');
@@ -434,7 +486,8 @@ describe('a damaged page', () => {
   const programText = html.indexOf('>', programStart) + 1;
   // A whole number of base64 groups, so that the stream itself is cut.
   const halfProgram = programText + Math.floor((programEnd - programText) / 8) * 4;
-  const scriptMiddle = html.indexOf('function layout()');
+  // Halfway through the page's scripts, which stand between the program and its loader.
+  const scriptMiddle = Math.floor((html.indexOf('<script>', programEnd) + html.indexOf('<script id="loader"')) / 2);
   const loaderMiddle = html.indexOf('function createWasm()');
   const changedAt = (text, at) => text.slice(0, at) + (text[at] === 'A' ? 'B' : 'A') + text.slice(at + 1);
   const damaged = [
@@ -456,10 +509,15 @@ describe('a damaged page', () => {
       try {
         await page.goto(pathToFileURL(path).href);
         await page.waitFor(() => document.body.dataset.state === 'damaged');
-        assert.equal(await page.evaluate(() => document.getElementById('damaged').textContent),
-          'このファイルはこわれています。もう一度ダウンロードしてください。');
-        assert.equal(await page.evaluate(() => document.getElementById('screen').getClientRects().length > 0), false,
-          'no black screen');
+        assert.equal(
+          await page.evaluate(() => document.getElementById('damaged').textContent),
+          'このファイルはこわれています。もう一度ダウンロードしてください。',
+        );
+        assert.equal(
+          await page.evaluate(() => document.getElementById('screen').getClientRects().length > 0),
+          false,
+          'no black screen',
+        );
       } finally {
         await page.close();
       }

@@ -1,3 +1,4 @@
+/// <reference path="./page_globals.d.ts" />
 // The page on the screens of a classroom: held touch keys, the keys beside
 // or below the picture, the input method's field on the prompt, and the
 // picture itself at real device pixel ratios and window sizes, every
@@ -7,17 +8,50 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  attributeOf, canvasRgb, decodePng, differingPixels, engineDriver, engineName, isVisible, kHeight, kWidth,
-  keysOfPicture, keysOfScript, pageUrl, replayRgb, typeKeys, waitUntilWaiting, withPageOn,
+  attributeOf,
+  canvasRgb,
+  decodePng,
+  differingPixels,
+  engineDriver,
+  engineName,
+  isVisible,
+  kHeight,
+  kWidth,
+  keysOfPicture,
+  keysOfScript,
+  pageUrl,
+  replayRgb,
+  typeKeys,
+  waitUntilWaiting,
+  withPageOn,
 } from './support.mjs';
+
+/** @typedef {import('./engines/index.mjs').EnginePage} EnginePage */
+
+/**
+ * A hand that holds a key of the page's keyboard down, at the key's box in
+ * viewport coordinates, and ends the hold: by lifting, by leaving the key or
+ * by the browser cancelling it; release lets go what a cancel left held.
+ * @typedef {{ x: number, y: number, width: number, height: number }} Box
+ * @typedef {object} Hand
+ * @property {(page: EnginePage, box: Box) => Promise<unknown>} press
+ * @property {(page: EnginePage) => Promise<unknown>} lift
+ * @property {(page: EnginePage, box: Box) => Promise<unknown>} leave
+ * @property {(page: EnginePage, box: Box, key: string) => Promise<unknown>} cancel
+ * @property {(page: EnginePage) => Promise<unknown>} [release]
+ */
 
 const driver = await engineDriver();
 const can = driver.capabilities;
 
 const stats = (page) => page.evaluate(() => ({ ...GaikakuPage.stats }));
-const nextFrame = (page) => page.evaluate(() => new Promise((r) => {
-  requestAnimationFrame(() => requestAnimationFrame(r));
-}));
+const nextFrame = (page) =>
+  page.evaluate(
+    () =>
+      new Promise((r) => {
+        requestAnimationFrame(() => requestAnimationFrame(r));
+      }),
+  );
 
 // Saves the picture and returns the key script it carries.
 async function savedKeys(page) {
@@ -43,10 +77,11 @@ function shownSizes(sizes, t) {
 }
 
 // The box of the element a selector names, in CSS pixels of the viewport.
-const boxOf = (page, selector) => page.evaluate((s) => {
-  const r = document.querySelector(s).getBoundingClientRect();
-  return { x: r.x, y: r.y, width: r.width, height: r.height };
-}, selector);
+const boxOf = (page, selector) =>
+  page.evaluate((s) => {
+    const r = document.querySelector(s).getBoundingClientRect();
+    return { x: r.x, y: r.y, width: r.width, height: r.height };
+  }, selector);
 
 describe('the page in one browser', () => {
   let engine;
@@ -67,15 +102,30 @@ describe('the page in one browser', () => {
     const centre = (box) => ({ x: box.x + box.width / 2, y: box.y + box.height / 2 });
     const above = (box) => ({ x: box.x + box.width / 2, y: box.y - 3 * box.height });
     // The browser cancelling the mouse's hold, with the pointer that holds it.
-    const cancelPointer = (page, key) => page.evaluate((k) => {
-      document.querySelector(`#keys button[data-key="${k}"]`).dispatchEvent(new PointerEvent('pointercancel',
-        { pointerId: window.heldPointer, isPrimary: true, bubbles: true, cancelable: true, composed: true }));
-    }, key);
+    const cancelPointer = (page, key) =>
+      page.evaluate((k) => {
+        document.querySelector(`#keys button[data-key="${k}"]`).dispatchEvent(
+          new PointerEvent('pointercancel', {
+            pointerId: window.heldPointer,
+            isPrimary: true,
+            bubbles: true,
+            cancelable: true,
+            composed: true,
+          }),
+        );
+      }, key);
+    /** @type {Hand} */
     const mouse = {
       press: async (page, box) => {
-        await page.evaluate(() => document.addEventListener('pointerdown', (e) => {
-          window.heldPointer = e.pointerId;
-        }, { capture: true, once: true }));
+        await page.evaluate(() =>
+          document.addEventListener(
+            'pointerdown',
+            (e) => {
+              window.heldPointer = e.pointerId;
+            },
+            { capture: true, once: true },
+          ),
+        );
         await page.mouse.move(centre(box).x, centre(box).y);
         await page.mouse.down();
       },
@@ -88,6 +138,7 @@ describe('the page in one browser', () => {
       // The button let go once the hold has ended, for the clicks after.
       release: (page) => page.mouse.up(),
     };
+    /** @type {Hand} */
     const finger = {
       press: (page, box) => page.touch.start(centre(box).x, centre(box).y),
       lift: (page) => page.touch.end(),
@@ -97,9 +148,16 @@ describe('the page in one browser', () => {
       },
       cancel: (page) => page.touch.cancel(),
     };
-    const endings = [['lifting', 'lift'], ['leaving the key', 'leave'], ['the browser cancelling it', 'cancel']];
+    const endings = [
+      ['lifting', 'lift'],
+      ['leaving the key', 'leave'],
+      ['the browser cancelling it', 'cancel'],
+    ];
     // ↑ draws, ⌫ takes back digits at the angle prompt.
-    const keys = [['up', [' ', '9', '0', 'Enter']], ['bs', [' ', ...'1234567890123']]];
+    const keys = [
+      ['up', [' ', '9', '0', 'Enter']],
+      ['bs', [' ', ...'1234567890123']],
+    ];
     // Why a hand cannot end a hold this way in this engine, or false.
     const cannot = (hand, end) => {
       if (hand !== finger) return false;
@@ -109,10 +167,17 @@ describe('the page in one browser', () => {
     };
 
     for (const [key, lead] of keys) {
-      for (const [by, hand] of [['the mouse', mouse], ['a finger', finger]]) {
+      /** @type {[string, Hand][]} */
+      const hands = [
+        ['the mouse', mouse],
+        ['a finger', finger],
+      ];
+      for (const [by, hand] of hands) {
         for (const [ending, end] of endings) {
-          test(`${key} held by ${by} repeats until ${ending}; the picture's keys draw the same figure`,
-            { skip: cannot(hand, end) }, async () => {
+          test(
+            `${key} held by ${by} repeats until ${ending}; the picture's keys draw the same figure`,
+            { skip: cannot(hand, end) },
+            async () => {
               await withPage({ touch: true }, async (page) => {
                 await showKeys(page);
                 await typeKeys(page, lead);
@@ -130,10 +195,14 @@ describe('the page in one browser', () => {
                   await waitUntilWaiting(page);
                 }
                 assert.equal((await stats(page)).taken, taken, 'presses after the hold ended');
-                assert.equal(differingPixels(replayRgb(await savedKeys(page)), await canvasRgb(page)), 0,
-                  'the saved keys draw another figure');
+                assert.equal(
+                  differingPixels(replayRgb(await savedKeys(page)), await canvasRgb(page)),
+                  0,
+                  'the saved keys draw another figure',
+                );
               });
-            });
+            },
+          );
         }
       }
     }
@@ -149,41 +218,49 @@ describe('the page in one browser', () => {
         await page.waitFor(() => document.body.dataset.state === 'ended');
         await page.waitFor(() => !GaikakuPage.stats.holding);
         await page.mouse.up();
-        assert.equal(differingPixels(replayRgb(await savedKeys(page)), await canvasRgb(page)), 0,
-          'the saved keys draw another figure');
+        assert.equal(
+          differingPixels(replayRgb(await savedKeys(page)), await canvasRgb(page)),
+          0,
+          'the saved keys draw another figure',
+        );
       });
     });
 
-    test('a key held on the keyboard still repeats', {
-      skip: !can.keyRepeat && `${engineName()}'s driver sends no second keydown for a key held down`,
-    }, async () => {
-      await withPage({}, async (page) => {
-        await typeKeys(page, [' ', '9', '0', 'Enter']);
-        const before = (await stats(page)).taken;
-        // A second keydown of a key held down is the keyboard's repeat.
-        for (let i = 0; i < 4; i++) await page.keyDown('ArrowUp');
-        await page.keyUp('ArrowUp');
-        await waitUntilWaiting(page);
-        assert.equal((await stats(page)).taken, before + 4);
-        assert.equal(differingPixels(replayRgb('space "90" enter up*4'), await canvasRgb(page)), 0);
-      });
-    });
+    test(
+      'a key held on the keyboard still repeats',
+      {
+        skip: !can.keyRepeat && `${engineName()}'s driver sends no second keydown for a key held down`,
+      },
+      async () => {
+        await withPage({}, async (page) => {
+          await typeKeys(page, [' ', '9', '0', 'Enter']);
+          const before = (await stats(page)).taken;
+          // A second keydown of a key held down is the keyboard's repeat.
+          for (let i = 0; i < 4; i++) await page.keyDown('ArrowUp');
+          await page.keyUp('ArrowUp');
+          await waitUntilWaiting(page);
+          assert.equal((await stats(page)).taken, before + 4);
+          assert.equal(differingPixels(replayRgb('space "90" enter up*4'), await canvasRgb(page)), 0);
+        });
+      },
+    );
   });
 
   describe('the keys and the tools', () => {
     // The boxes of the screen, of every key and of every tool.
-    const boxes = (page) => page.evaluate(() => {
-      const box = (e) => {
-        const r = e.getBoundingClientRect();
-        return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, shown: r.width > 0 && r.height > 0 };
-      };
-      return {
-        screen: box(document.getElementById('screen')),
-        keys: [...document.querySelectorAll('#keys button')].map(box),
-        tools: [...document.querySelectorAll('#tools button')].map(box),
-        window: { width: innerWidth, height: innerHeight },
-      };
-    });
+    const boxes = (page) =>
+      page.evaluate(() => {
+        const box = (e) => {
+          const r = e.getBoundingClientRect();
+          return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, shown: r.width > 0 && r.height > 0 };
+        };
+        return {
+          screen: box(document.getElementById('screen')),
+          keys: [...document.querySelectorAll('#keys button')].map(box),
+          tools: [...document.querySelectorAll('#tools button')].map(box),
+          window: { width: innerWidth, height: innerHeight },
+        };
+      });
     const overlaps = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
     const inside = (a, w) => a.left >= 0 && a.top >= 0 && a.right <= w.width + 0.5 && a.bottom <= w.height + 0.5;
 
@@ -191,7 +268,11 @@ describe('the page in one browser', () => {
     // over it; the tools always in the window, never over the screen.
     async function checkPanel(page, touch, what) {
       const { screen, keys, tools, window } = await boxes(page);
-      assert.equal(keys.every((k) => k.shown), touch, `${what}: keys shown`);
+      assert.equal(
+        keys.every((k) => k.shown),
+        touch,
+        `${what}: keys shown`,
+      );
       for (const tool of tools) {
         assert.ok(tool.shown && inside(tool, window), `${what}: a tool outside the window`);
         assert.ok(!overlaps(tool, screen), `${what}: a tool over the screen`);
@@ -211,8 +292,18 @@ describe('the page in one browser', () => {
       }
     }
 
-    const sizes = [[1366, 768], [1280, 800], [1180, 820], [820, 1180], [1920, 1080], [1536, 730], [1280, 680],
-      [1097, 617], [1138, 600], [390, 844]];
+    const sizes = [
+      [1366, 768],
+      [1280, 800],
+      [1180, 820],
+      [820, 1180],
+      [1920, 1080],
+      [1536, 730],
+      [1280, 680],
+      [1097, 617],
+      [1138, 600],
+      [390, 844],
+    ];
     const figures = [];
     for (const touch of [true, false]) {
       const what = touch ? 'a touch screen: the keys on one line' : 'keyboard and mouse: the keys hidden';
@@ -226,8 +317,11 @@ describe('the page in one browser', () => {
             const { scale } = await stats(page);
             const { screen } = await boxes(page);
             const share = ((screen.right - screen.left) * (screen.bottom - screen.top)) / (width * height);
-            figures.push(`${width}x${height} ${touch ? 'touch' : 'desktop'}: ${
-              scale ? `${Number(scale.toFixed(3))} x` : 'shrunk'}, ${(share * 100).toFixed(1)} %`);
+            figures.push(
+              `${width}x${height} ${touch ? 'touch' : 'desktop'}: ${
+                scale ? `${Number(scale.toFixed(3))} x` : 'shrunk'
+              }, ${(share * 100).toFixed(1)} %`,
+            );
           }
         });
       });
@@ -246,8 +340,18 @@ describe('the page in one browser', () => {
         assert.equal(await attributeOf(page, '#show-keys', 'aria-pressed'), 'true');
         await page.click('#show-keys');
         await checkPanel(page, false, 'after ⌨ again');
-        await page.evaluate(() => document.getElementById('screen').dispatchEvent(new PointerEvent('pointerdown',
-          { pointerType: 'touch', pointerId: 2, isPrimary: true, bubbles: true, cancelable: true, composed: true })));
+        await page.evaluate(() =>
+          document.getElementById('screen').dispatchEvent(
+            new PointerEvent('pointerdown', {
+              pointerType: 'touch',
+              pointerId: 2,
+              isPrimary: true,
+              bubbles: true,
+              cancelable: true,
+              composed: true,
+            }),
+          ),
+        );
         await checkPanel(page, true, 'after a touch');
         // Neither reached the lesson.
         await waitUntilWaiting(page);
@@ -300,38 +404,48 @@ describe('the page in one browser', () => {
       return used;
     }
 
-    test('what is composed shows after the prompt\'s echo, in the size of its cells', {
-      skip: !can.compose && `${engineName()}'s driver cannot compose with an input method (Chromium's DevTools can)`,
-    }, async () => {
-      await withPage({}, async (page) => {
-        await typeKeys(page, [' ', '4']);
-        for (const echo of ['4', '4１２']) {
-          if (echo !== '4') {
-            await page.typeText('１２');
-            await waitUntilWaiting(page);
+    test(
+      "what is composed shows after the prompt's echo, in the size of its cells",
+      {
+        skip: !can.compose && `${engineName()}'s driver cannot compose with an input method (Chromium's DevTools can)`,
+      },
+      async () => {
+        await withPage({}, async (page) => {
+          await typeKeys(page, [' ', '4']);
+          for (const echo of ['4', '4１２']) {
+            if (echo !== '4') {
+              await page.typeText('１２');
+              await waitUntilWaiting(page);
+            }
+            await page.compose('５');
+            const place = await page.evaluate(() => {
+              const field = document.getElementById('ime').getBoundingClientRect();
+              const screen = document.getElementById('screen').getBoundingClientRect();
+              const unit = screen.width / 640;
+              return {
+                column: (field.left - screen.left) / (8 * unit),
+                end: (field.right - screen.left) / (8 * unit),
+                row: (field.top - screen.top) / (16 * unit),
+                cell: 16 * unit,
+                font: parseFloat(getComputedStyle(document.getElementById('ime')).fontSize),
+                opacity: getComputedStyle(document.getElementById('ime')).opacity,
+              };
+            });
+            const used = await usedCells(page);
+            const last = used.lastIndexOf(true);
+            assert.equal(place.row, 1, `${echo}: the field's row`);
+            // Over the cell after the echo, within the screen.
+            assert.ok(
+              place.column <= last + 1.01 && place.end >= last + 2 - 0.01 && place.end <= 80.01,
+              `${echo}: field over cells ${place.column} to ${place.end}, the echo ends at ${last}`,
+            );
+            assert.equal(place.font, Math.max(16, place.cell), `${echo}: the field's letters`);
+            assert.equal(place.opacity, '1', `${echo}: the composition shows`);
+            await page.compose('');
           }
-          await page.compose('５');
-          const place = await page.evaluate(() => {
-            const field = document.getElementById('ime').getBoundingClientRect();
-            const screen = document.getElementById('screen').getBoundingClientRect();
-            const unit = screen.width / 640;
-            return { column: (field.left - screen.left) / (8 * unit), end: (field.right - screen.left) / (8 * unit),
-              row: (field.top - screen.top) / (16 * unit),
-              cell: 16 * unit, font: parseFloat(getComputedStyle(document.getElementById('ime')).fontSize),
-              opacity: getComputedStyle(document.getElementById('ime')).opacity };
-          });
-          const used = await usedCells(page);
-          const last = used.lastIndexOf(true);
-          assert.equal(place.row, 1, `${echo}: the field's row`);
-          // Over the cell after the echo, within the screen.
-          assert.ok(place.column <= last + 1.01 && place.end >= last + 2 - 0.01 && place.end <= 80.01,
-            `${echo}: field over cells ${place.column} to ${place.end}, the echo ends at ${last}`);
-          assert.equal(place.font, Math.max(16, place.cell), `${echo}: the field's letters`);
-          assert.equal(place.opacity, '1', `${echo}: the composition shows`);
-          await page.compose('');
-        }
-      });
-    });
+        });
+      },
+    );
   });
 });
 
@@ -345,12 +459,23 @@ async function shoot(page, ratio) {
   const shot = decodePng(png);
   const place = await page.evaluate(() => {
     const r = document.getElementById('screen').getBoundingClientRect();
-    const c = document.getElementById('screen');
-    return { left: r.left, top: r.top, width: r.width, height: r.height, backing: [c.width, c.height],
-      fit: GaikakuPage.stats.fit, scale: GaikakuPage.stats.scale };
+    const c = /** @type {HTMLCanvasElement} */ (document.getElementById('screen'));
+    return {
+      left: r.left,
+      top: r.top,
+      width: r.width,
+      height: r.height,
+      backing: [c.width, c.height],
+      fit: GaikakuPage.stats.fit,
+      scale: GaikakuPage.stats.scale,
+    };
   });
-  const box = { left: Math.round(place.left * ratio), top: Math.round(place.top * ratio),
-    width: Math.round(place.width * ratio), height: Math.round(place.height * ratio) };
+  const box = {
+    left: Math.round(place.left * ratio),
+    top: Math.round(place.top * ratio),
+    width: Math.round(place.width * ratio),
+    height: Math.round(place.height * ratio),
+  };
   return { shot, box, ...place };
 }
 
@@ -399,26 +524,47 @@ function checkRuns({ shot, box }, what) {
   const check = (runs, size, span, line) => {
     const shortest = Math.floor(span / size);
     assert.equal(runs.length, size, `${what}: ${line} shows ${runs.length} picture pixels, not ${size}`);
-    assert.ok(runs.every((n) => n === shortest || n === shortest + 1), `${what}: ${line} has runs of ${
-      Math.min(...runs)} to ${Math.max(...runs)} device pixels at ${span / size}`);
+    assert.ok(
+      runs.every((n) => n === shortest || n === shortest + 1),
+      `${what}: ${line} has runs of ${Math.min(...runs)} to ${Math.max(...runs)} device pixels at ${span / size}`,
+    );
   };
   for (let y = 0; y < box.height; y++) {
-    check(lengths(box.width, (x) => pixelAt(shot, box.left + x, box.top + y)), kWidth, box.width, `row ${y}`);
+    check(
+      lengths(box.width, (x) => pixelAt(shot, box.left + x, box.top + y)),
+      kWidth,
+      box.width,
+      `row ${y}`,
+    );
   }
   for (let x = 0; x < box.width; x++) {
-    check(lengths(box.height, (y) => pixelAt(shot, box.left + x, box.top + y)), kHeight, box.height, `column ${x}`);
+    check(
+      lengths(box.height, (y) => pixelAt(shot, box.left + x, box.top + y)),
+      kHeight,
+      box.height,
+      `column ${x}`,
+    );
   }
 }
 
 describe('the picture at real device pixel ratios', () => {
   const script = 'space "72" enter up*37 enter "72" enter up*37 enter "135" enter down*9 enter';
-  const allSizes = [[1366, 768], [1280, 800], [1180, 820], [820, 1180], [1920, 1080], [1536, 730], [1280, 680],
-    [1097, 617], [1138, 600], [390, 844]];
+  const allSizes = [
+    [1366, 768],
+    [1280, 800],
+    [1180, 820],
+    [820, 1180],
+    [1920, 1080],
+    [1536, 730],
+    [1280, 680],
+    [1097, 617],
+    [1138, 600],
+    [390, 844],
+  ];
   // Chromium takes every size; the others, slower to resize and to shoot,
   // half of them: landscape and portrait, the largest and the smallest.
   const kFewerSizes = ['1366x768', '820x1180', '1920x1080', '1097x617', '390x844'];
-  const sizes = engineName() === 'chromium' ? allSizes
-    : allSizes.filter(([w, h]) => kFewerSizes.includes(`${w}x${h}`));
+  const sizes = engineName() === 'chromium' ? allSizes : allSizes.filter(([w, h]) => kFewerSizes.includes(`${w}x${h}`));
   const ratios = (process.env.GAIKAKU_RATIOS || '1,1.25,1.5,1.75,2,2.25,2.625,3').split(',').map(Number);
   // Why the engine cannot run on a screen of this ratio, or false.
   const cannotScale = (ratio) => {
@@ -433,14 +579,16 @@ describe('the picture at real device pixel ratios', () => {
     return false;
   };
   for (const ratio of ratios) {
-    test(`device pixel ratio ${ratio}: every picture pixel at every window size`, { skip: cannotScale(ratio) },
+    test(
+      `device pixel ratio ${ratio}: every picture pixel at every window size`,
+      { skip: cannotScale(ratio) },
       async (t) => {
         const engine = await driver.launch({ screenScale: ratio });
         try {
           const page = await engine.newPage();
           await page.goto(pageUrl());
           await waitUntilWaiting(page);
-          assert.equal(await page.evaluate(() => devicePixelRatio), ratio, 'the browser\'s device pixel ratio');
+          assert.equal(await page.evaluate(() => devicePixelRatio), ratio, "the browser's device pixel ratio");
           await typeKeys(page, keysOfScript(script));
           const replay = replayRgb(script);
           const resize = async (width, height) => {
@@ -453,11 +601,17 @@ describe('the picture at real device pixel ratios', () => {
             const [innerWidth] = await resize(width, height);
             const view = await shoot(page, ratio);
             const what = `${width} x ${height} at ${ratio}`;
-            assert.ok(Math.abs(view.shot.width - innerWidth * ratio) < 1,
-              `${what}: the screenshot is in device pixels`);
-            if (view.fit === 'shrunk') continue;  // smoothed: no pixel is its own
+            assert.ok(
+              Math.abs(view.shot.width - innerWidth * ratio) < 1,
+              `${what}: the screenshot is in device pixels`,
+            );
+            if (view.fit === 'shrunk') continue; // smoothed: no pixel is its own
             if (view.fit === 'mapped') {
-              assert.deepEqual(view.backing, [view.box.width, view.box.height], `${what}: a canvas pixel a device pixel`);
+              assert.deepEqual(
+                view.backing,
+                [view.box.width, view.box.height],
+                `${what}: a canvas pixel a device pixel`,
+              );
             }
             checkFigure(view, replay, what);
           }
@@ -479,6 +633,7 @@ describe('the picture at real device pixel ratios', () => {
         } finally {
           await engine.close();
         }
-      });
+      },
+    );
   }
 });

@@ -3,18 +3,26 @@
 // back, and the native replay's picture of the same keys to hold them to.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { inflateSync } from 'node:zlib';
 
-import { pageUrl } from './browser.mjs';
 import { engineDriver, engineName, launchEngine } from './engines/index.mjs';
+import { pageConstants } from './unit/page_scripts.mjs';
 
-export { engineDriver, engineName, launchEngine, pageUrl };
+export { engineDriver, engineName, launchEngine };
 
-export const kWidth = 640;
-export const kHeight = 400;
+// The page of the build, as a file: URL, the way a teacher opens it.
+export function pageUrl() {
+  const path = process.env.GAIKAKU_PAGE;
+  if (!path || !existsSync(path)) throw new Error(`GAIKAKU_PAGE (${path}) names no page: build it with make web`);
+  return pathToFileURL(path).href;
+}
+
+// The screen's size as the program defines it (the page's constants).
+export const { screenWidth: kWidth, screenHeight: kHeight } = pageConstants();
 
 // The page has taken every key given to it and waits for the next one, its
 // queue empty: the state every step of a test waits for.
@@ -23,19 +31,34 @@ export async function waitUntilWaiting(page) {
 }
 
 // Opens the page from disk in a new page of the engine and waits until the
-// lesson waits for its first key.
+// lesson waits for its first key. A page that does not get there is closed,
+// with whatever browser the engine started for it.
 export async function openPage(engine, options = {}) {
   const page = await engine.newPage(options);
-  await page.goto(pageUrl());
-  await waitUntilWaiting(page);
+  try {
+    await page.goto(pageUrl());
+    await waitUntilWaiting(page);
+  } catch (error) {
+    await page.close().catch(() => {});
+    throw error;
+  }
   return page;
 }
 
 // The keys of a key script (the words, "text" and *N of io/key_script): the
 // subset the examples and these tests use, each key by its KeyboardEvent.key.
 export function keysOfScript(source) {
-  const words = { enter: 'Enter', up: 'ArrowUp', down: 'ArrowDown', left: 'ArrowLeft', right: 'ArrowRight',
-    esc: 'Escape', space: ' ', bs: 'Backspace', tab: 'Tab' };
+  const words = {
+    enter: 'Enter',
+    up: 'ArrowUp',
+    down: 'ArrowDown',
+    left: 'ArrowLeft',
+    right: 'ArrowRight',
+    esc: 'Escape',
+    space: ' ',
+    bs: 'Backspace',
+    tab: 'Tab',
+  };
   const keys = [];
   const token = /"((?:[^"\\]|\\.)*)"(?:\*(\d+))?|([a-z]+)(?:\*(\d+))?/y;
   for (const line of source.split('\n')) {
@@ -71,11 +94,11 @@ export async function typeKeys(page, keys) {
 // The canvas as RGB, three bytes a pixel.
 export async function canvasRgb(page) {
   const base64 = await page.evaluate(() => {
-    const canvas = document.getElementById('screen');
+    const canvas = /** @type {HTMLCanvasElement} */ (document.getElementById('screen'));
     const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     let binary = '';
     for (let i = 0; i < rgba.length; i += 4) {
-      if (rgba[i + 3] !== 255) return null;  // every pixel of the screen is opaque
+      if (rgba[i + 3] !== 255) return null; // every pixel of the screen is opaque
       binary += String.fromCharCode(rgba[i], rgba[i + 1], rgba[i + 2]);
     }
     return btoa(binary);
@@ -179,7 +202,9 @@ export function differingPixels(a, b) {
 
 // The key scripts of a folder, by name.
 export function keyScriptsIn(folder) {
-  return readdirSync(folder).filter((f) => f.endsWith('.keys')).sort();
+  return readdirSync(folder)
+    .filter((f) => f.endsWith('.keys'))
+    .sort();
 }
 
 // The text of the element a selector names, as the page has it.
@@ -191,50 +216,41 @@ export const attributeOf = (page, selector, name) =>
 
 // Whether the element a selector names takes room on the page and is not
 // hidden: what a student can see of it.
-export const isVisible = (page, selector) => page.evaluate((s) => {
-  const element = document.querySelector(s);
-  return Boolean(element) && element.getClientRects().length > 0 &&
-    getComputedStyle(element).visibility !== 'hidden';
-}, selector);
+export const isVisible = (page, selector) =>
+  page.evaluate((s) => {
+    const element = document.querySelector(s);
+    return Boolean(element) && element.getClientRects().length > 0 && getComputedStyle(element).visibility !== 'hidden';
+  }, selector);
 
 // Moves the focus to the element a selector names, as a click on it would
 // without the click.
 export const focusOn = (page, selector) => page.evaluate((s) => document.querySelector(s).focus(), selector);
 
-// Runs attempt(), a test's whole work on a page of its own; if the engine's
-// browser is lost on the way (engine.recover, WebKitGTK's only), runs it
-// once more from its start in the new browser, said on stderr.
-export async function withRecovery(engine, attempt) {
-  try {
-    return await attempt();
-  } catch (error) {
-    if (!(await engine.recover?.(error))) throw error;
-    process.stderr.write(`# ${engine.name} lost its browser mid-test (${error.message}); ` +
-      'the test runs again from its start\n');
-    return attempt();
-  }
-}
-
 // Opens the page on engine (from disk, or from url), runs body on it and
-// closes it, once more on a new browser if the engine lost its own; a script
-// error on the page fails the test.
+// closes it; a script error on the page fails the test. Each test runs once:
+// a browser lost on the way fails it.
 export async function withPageOn(engine, options, body, url = null) {
-  return withRecovery(engine, async () => {
-    const page = url ? await engine.newPage(options) : await openPage(engine, options);
-    try {
-      if (url) {
-        await page.goto(url);
-        await waitUntilWaiting(page);
-      }
-      await body(page);
-      assert.deepEqual(await page.pageErrors(), [], 'errors on the page');
-    } finally {
-      await page.close();
+  const page = url ? await engine.newPage(options) : await openPage(engine, options);
+  try {
+    if (url) {
+      await page.goto(url);
+      await waitUntilWaiting(page);
     }
-  });
+    await body(page);
+    assert.deepEqual(await page.pageErrors(), [], 'errors on the page');
+  } catch (error) {
+    // The test's own failure is the one to see, not a later one of closing.
+    await page.close().catch(() => {});
+    throw error;
+  }
+  await page.close();
 }
 
 // The canvas shows what the replay of script draws, to the pixel.
 export async function assertCanvasIs(page, script, what) {
-  assert.equal(differingPixels(await canvasRgb(page), replayRgb(script)), 0, `${what}: pixels differing from the replay`);
+  assert.equal(
+    differingPixels(await canvasRgb(page), replayRgb(script)),
+    0,
+    `${what}: pixels differing from the replay`,
+  );
 }

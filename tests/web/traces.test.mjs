@@ -33,13 +33,20 @@ function generator(seed) {
 // too large, not a number, or 0 for a new attempt.
 function angle(r) {
   switch (r.below(10)) {
-    case 0: return `"${(r.next() * 180).toFixed(r.below(4))}"`;
-    case 1: return `"${r.pick(['１２０', '７２', '４５．５', '９０'])}"`;
-    case 2: return `"${r.pick(['180', '200', '359.9', '1e3'])}"`;
-    case 3: return `"${r.pick(['abc', '1-2', '.', '--5'])}"`;
-    case 4: return r.below(4) === 0 ? '"0" space' : `"${1 + r.below(179)}"`;
-    case 5: return `"${r.pick(['1e-3', '0.001', '1e-40', '179.99999', '0.1'])}"`;
-    default: return `"${r.pick([30, 36, 40, 45, 60, 72, 90, 108, 120, 135, 144, 150])}"`;
+    case 0:
+      return `"${(r.next() * 180).toFixed(r.below(4))}"`;
+    case 1:
+      return `"${r.pick(['１２０', '７２', '４５．５', '９０'])}"`;
+    case 2:
+      return `"${r.pick(['180', '200', '359.9', '1e3'])}"`;
+    case 3:
+      return `"${r.pick(['abc', '1-2', '.', '--5'])}"`;
+    case 4:
+      return r.below(4) === 0 ? '"0" space' : `"${1 + r.below(179)}"`;
+    case 5:
+      return `"${r.pick(['1e-3', '0.001', '1e-40', '179.99999', '0.1'])}"`;
+    default:
+      return `"${r.pick([30, 36, 40, 45, 60, 72, 90, 108, 120, 135, 144, 150])}"`;
   }
 }
 

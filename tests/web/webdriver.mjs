@@ -1,13 +1,8 @@
-// Ready: launchWebKit() gives a W3C WebDriver session on Debian's MiniBrowser
-// (WebKitGTK) under an Xvfb of its own; navigation, scripts, key and pointer
-// actions, text and files sent to elements, and exact-colour screenshots all
-// work, at device scale 1 and 2; close() and process exit leave no process.
-//
 // WebKitGTK, the engine nearest to Safari on an iPad, driven over the W3C
 // WebDriver protocol: Debian's WebKitWebDriver starts MiniBrowser in
 // automation mode. No npm package: HTTP by fetch, processes by child_process.
 //
-// What WebKitGTK does, as tried on a small page:
+// What WebKitGTK does under this driver:
 // - Key actions reach the page without a click first, with the W3C key and
 //   code: 'a' KeyA, Enter, ArrowUp, Backspace, Escape, ' ' Space, '-' Minus,
 //   F11 and F12 (the page sees them; MiniBrowser does not go full screen on
@@ -23,18 +18,29 @@
 //   still arrives as 'mouse'; 'pen' arrives as 'pen'. maxTouchPoints is 0.
 // - A file input takes a file when its path is sent with Element Send Keys.
 // - The screenshot is the viewport (the window rect less MiniBrowser's 38 px
-//   frame; setViewportSize compensates) in device pixels, colours exact.
+//   frame, which engines/webkit.mjs allows for) in device pixels, colours
+//   exact.
 // - GDK_SCALE=2 (deviceScale: 2) gives devicePixelRatio 2, the same CSS
 //   viewport and a screenshot of twice the size in each direction.
-// - As root no flag is needed, and WEBKIT_DISABLE_COMPOSITING_MODE is not set:
-//   pages and canvases render and are captured without it.
+// - As root no flag is needed. At device scale 1 the pages are drawn without
+//   accelerated compositing (WEBKIT_DISABLE_COMPOSITING_MODE, see below);
+//   pages and canvases render and are captured the same either way.
 // - A browser binary that does not start leaves the new-session request
 //   unanswered, so that request has a limit (startupLimitMs).
-// - A launch takes about half a second, the first one on a cold disk about
-//   one second; close() about 70 ms.
 import { spawn } from 'node:child_process';
-import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { appendFileSync, existsSync, readdirSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:net';
+
+/**
+ * An error the driver answered with: its W3C error code and message.
+ * @typedef {Error & { w3cError?: string, w3cMessage?: string }} WebDriverError
+ */
+
+/**
+ * A child process whose stderr is kept, its last words in stderrText.
+ * @typedef {import('node:child_process').ChildProcessByStdio<null, null, import('node:stream').Readable> & {
+ *   stderrText: string }} GroupChild
+ */
 
 // The W3C name of the property that carries an element's id.
 const kElementKey = 'element-6066-11e4-a52e-4f735466cecf';
@@ -48,62 +54,22 @@ const kStartupLimitMs = 60000;
 // processes.
 const kDeleteSessionLimitMs = 10000;
 
-// The W3C key values of the keys the lesson and the page tests use.
-export const Keys = {
-  Enter: '\uE007',
-  Backspace: '\uE003',
-  Tab: '\uE004',
-  Escape: '\uE00C',
-  Space: ' ',
-  Shift: '\uE008',
-  Control: '\uE009',
-  Alt: '\uE00A',
-  Meta: '\uE03D',
-  PageUp: '\uE00E',
-  PageDown: '\uE00F',
-  End: '\uE010',
-  Home: '\uE011',
-  ArrowLeft: '\uE012',
-  ArrowUp: '\uE013',
-  ArrowRight: '\uE014',
-  ArrowDown: '\uE015',
-  Delete: '\uE017',
-  Numpad0: '\uE01A',
-  Numpad1: '\uE01B',
-  Numpad2: '\uE01C',
-  Numpad3: '\uE01D',
-  Numpad4: '\uE01E',
-  Numpad5: '\uE01F',
-  Numpad6: '\uE020',
-  Numpad7: '\uE021',
-  Numpad8: '\uE022',
-  Numpad9: '\uE023',
-  NumpadMultiply: '\uE024',
-  NumpadAdd: '\uE025',
-  NumpadSubtract: '\uE027',
-  NumpadDecimal: '\uE028',
-  NumpadDivide: '\uE029',
-  F1: '\uE031',
-  F11: '\uE03B',
-  F12: '\uE03C',
-  // WebKitGTK sends code Enter, location 0, for both W3C Enter values: the
-  // page cannot tell the keypad's Enter from the main one here.
-  NumpadEnter: '\uE007',
-};
-
 // Debian's MiniBrowser, which lives in the multiarch library folder.
 export async function findMiniBrowser() {
   if (process.env.GAIKAKU_MINIBROWSER) return process.env.GAIKAKU_MINIBROWSER;
   const candidates = [];
-  const triplet = await outputOf('gcc', ['-print-multiarch']).catch(() => '') ||
-    await outputOf('dpkg-architecture', ['-qDEB_HOST_MULTIARCH']).catch(() => '');
+  const triplet =
+    (await outputOf('gcc', ['-print-multiarch']).catch(() => '')) ||
+    (await outputOf('dpkg-architecture', ['-qDEB_HOST_MULTIARCH']).catch(() => ''));
   if (triplet) candidates.push(`/usr/lib/${triplet}/webkit2gtk-4.1/MiniBrowser`);
   for (const dir of safeReaddir('/usr/lib')) candidates.push(`/usr/lib/${dir}/webkit2gtk-4.1/MiniBrowser`);
   candidates.push('/usr/lib/webkit2gtk-4.1/MiniBrowser', '/usr/libexec/webkit2gtk-4.1/MiniBrowser');
   const found = candidates.find((path) => existsSync(path));
   if (!found) {
-    throw new Error('MiniBrowser of webkit2gtk-4.1 is missing: install the Debian package libwebkit2gtk-4.1-0 ' +
-      '(scripts/install-deps.sh brings it with webkit2gtk-driver)');
+    throw new Error(
+      'MiniBrowser of webkit2gtk-4.1 is missing: install the Debian package libwebkit2gtk-4.1-0 ' +
+        '(scripts/install-deps.sh brings it with webkit2gtk-driver)',
+    );
   }
   return found;
 }
@@ -112,7 +78,10 @@ export async function findMiniBrowser() {
 // width x height CSS pixels. deviceScale sets GDK_SCALE, the integer
 // device-pixel ratio GTK gives the page.
 export async function launchWebKit({
-  width = 1400, height = 1000, deviceScale = 1, startupLimitMs = kStartupLimitMs,
+  width = 1400,
+  height = 1000,
+  deviceScale = 1,
+  startupLimitMs = kStartupLimitMs,
 } = {}) {
   if (!existsSync(kDriver)) {
     throw new Error(`${kDriver} is missing: install the Debian package webkit2gtk-driver`);
@@ -127,18 +96,34 @@ export async function launchWebKit({
       // On a desktop with Wayland, GTK would open its window there instead.
       GDK_BACKEND: 'x11',
       GDK_SCALE: String(deviceScale),
+      // With no GPU the web process composites its pages with Mesa's
+      // software GL on a thread of its own, and on a machine short of CPU
+      // that thread now and then stops on one of WebKit's assertions (the
+      // kernel logs a trap of "ThreadedCompositor"; MiniBrowser says
+      // "WebProcess CRASHED" and WebKitWebDriver ends the session "because
+      // of page crash or hang", a script in flight answering with a result
+      // it "could not parse"), on a quiet machine too. At scale 1 the page
+      // is drawn to the pixel without compositing as well, with less CPU;
+      // at 2 and more only the compositor scales the picture by whole
+      // device pixels.
+      ...(deviceScale === 1 ? { WEBKIT_DISABLE_COMPOSITING_MODE: '1' } : {}),
     };
     session.driver_ = await startDriver(env, startupLimitMs);
     session.base_ = session.driver_.base;
     // A browser that fails to start leaves the driver waiting for it.
-    const created = await request('POST', `${session.base_}/session`, {
-      capabilities: {
-        alwaysMatch: {
-          browserName: 'MiniBrowser',
-          'webkitgtk:browserOptions': { binary, args: ['--automation'] },
+    const created = await request(
+      'POST',
+      `${session.base_}/session`,
+      {
+        capabilities: {
+          alwaysMatch: {
+            browserName: 'MiniBrowser',
+            'webkitgtk:browserOptions': { binary, args: ['--automation'] },
+          },
         },
       },
-    }, startupLimitMs);
+      startupLimitMs,
+    );
     session.id_ = created.sessionId;
     await session.setWindowRect({ width, height });
     return session;
@@ -148,6 +133,9 @@ export async function launchWebKit({
   }
 }
 
+// The commands a lost browser's report recalls, the last ones before it.
+const kRecalledCommands = 6;
+
 // One browser session with the processes under it.
 export class Session {
   constructor() {
@@ -156,13 +144,50 @@ export class Session {
     this.base_ = null;
     this.id_ = null;
     this.closing_ = null;
+    this.lost_ = null;
+    this.recent_ = [];
     gLiveSessions.add(this);
   }
 
+  // The error that lost the browser (WebKitWebDriver ended the session
+  // under it), or null while it serves.
+  get lost() {
+    return this.lost_;
+  }
+
   // A raw W3C command on this session: path is relative to /session/<id>.
+  // Once the browser is lost, every command fails with the report of its loss.
   async command(method, path, body) {
+    if (this.lost_) throw this.lost_;
     if (!this.id_) throw new Error('the WebKit session is closed');
-    return request(method, `${this.base_}/session/${this.id_}${path}`, body);
+    const what = `${method} ${path}${body === undefined ? '' : ` ${JSON.stringify(body).slice(0, 120)}`}`;
+    this.recent_.push(what);
+    if (this.recent_.length > kRecalledCommands) this.recent_.shift();
+    trace(`> ${what}`);
+    try {
+      const value = await request(method, `${this.base_}/session/${this.id_}${path}`, body);
+      trace(`< ${method} ${path} ${JSON.stringify(value)?.slice(0, 200)}`);
+      return value;
+    } catch (error) {
+      trace(`! ${method} ${path} ${error.message}`);
+      if (error.w3cError === 'invalid session id') this.lose(error);
+      throw error;
+    }
+  }
+
+  // Marks the browser lost from error on, which then says what the driver
+  // and the browser said last, whether MiniBrowser still runs and which
+  // commands came just before.
+  lose(error) {
+    if (this.lost_) return;
+    const browsers = groupMembers(this.driver_?.child?.pid).filter((p) => p.name === 'MiniBrowser');
+    const said = (this.driver_?.child?.stderrText ?? '').trim().split('\n').slice(-8).join('\n    ');
+    error.message +=
+      `\n  MiniBrowser: ${
+        browsers.length > 0 ? `still running (${browsers.map((p) => p.pid).join(', ')})` : 'no longer running'
+      }\n  the commands before, oldest first:\n    ${this.recent_.join('\n    ')}` +
+      `\n  WebKitWebDriver and MiniBrowser said last:\n    ${said || '(nothing)'}`;
+    this.lost_ = error;
   }
 
   // Opens url and returns once the page has loaded.
@@ -173,11 +198,6 @@ export class Session {
   // source is a function body: "return document.title".
   async executeScript(source, args = []) {
     return this.command('POST', '/execute/sync', { script: source, args });
-  }
-
-  // source is a function body that calls arguments[arguments.length - 1] with its result.
-  async executeAsyncScript(source, args = []) {
-    return this.command('POST', '/execute/async', { script: source, args });
   }
 
   // The element reference object, usable as a script argument and in element commands.
@@ -200,13 +220,6 @@ export class Session {
     await this.command('DELETE', '/actions');
   }
 
-  // One key pressed and released, as the keyboard sends it.
-  async pressKey(key) {
-    await this.performActions([
-      { type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: key }, { type: 'keyUp', value: key }] },
-    ]);
-  }
-
   // A mouse click in the middle of the element, scrolled into view first.
   async click(element) {
     await this.command('POST', `/element/${elementId(element)}/click`, {});
@@ -220,16 +233,6 @@ export class Session {
   // The window's outer size, MiniBrowser's frame included; returns the rect it got.
   async setWindowRect({ width, height }) {
     return this.command('POST', '/window/rect', { width, height });
-  }
-
-  // Sizes the window so that the page's own viewport (innerWidth x
-  // innerHeight) is width x height: the window rect includes the browser's
-  // frame, whose size depends on the GTK theme.
-  async setViewportSize({ width, height }) {
-    const rect = await this.setWindowRect({ width, height });
-    const [innerWidth, innerHeight] = await this.executeScript('return [innerWidth, innerHeight]');
-    if (innerWidth === width && innerHeight === height) return rect;
-    return this.setWindowRect({ width: rect.width + width - innerWidth, height: rect.height + height - innerHeight });
   }
 
   // Ends the session, then the driver and Xvfb, whatever state they are in.
@@ -309,7 +312,9 @@ async function request(method, url, body, limitMs) {
   }
   const value = parsed?.value;
   if (!response.ok || (value && typeof value === 'object' && 'error' in value)) {
-    const error = new Error(`WebKitWebDriver ${method} ${new URL(url).pathname}: ${value?.error}: ${value?.message}`);
+    const error = /** @type {WebDriverError} */ (
+      new Error(`WebKitWebDriver ${method} ${new URL(url).pathname}: ${value?.error}: ${value?.message}`)
+    );
     error.w3cError = value?.error;
     error.w3cMessage = value?.message;
     throw error;
@@ -322,18 +327,22 @@ async function startXvfb(screenWidth, screenHeight, limitMs) {
   for (let display = kFirstDisplay; display <= kLastDisplay; ++display) {
     // Xvfb itself replaces a lock whose process is gone.
     if (isAlive(lockOwner(display))) continue;
-    const child = spawnGroup('Xvfb', [
-      `:${display}`, '-nolisten', 'tcp', '-screen', '0', `${screenWidth}x${screenHeight}x24`,
-    ], process.env);
+    const child = spawnGroup(
+      'Xvfb',
+      [`:${display}`, '-nolisten', 'tcp', '-screen', '0', `${screenWidth}x${screenHeight}x24`],
+      process.env,
+    );
     // The socket alone could be another server's that won the same number;
     // the lock file names the process that owns the display.
     const ours = () => existsSync(`/tmp/.X11-unix/X${display}`) && lockOwner(display) === child.pid;
-    const up = await waitFor(ours, child, `Xvfb :${display}`, limitMs)
-      .then(() => true, (error) => {
+    const up = await waitFor(ours, child, `Xvfb :${display}`, limitMs).then(
+      () => true,
+      (error) => {
         // Another Xvfb took the number first: try the next one.
         if (child.exitCode !== null || child.signalCode !== null) return false;
         throw error;
-      });
+      },
+    );
     if (up) return { child, display };
     await stopProcess(child);
   }
@@ -354,11 +363,14 @@ async function startDriver(env, limitMs) {
         return false;
       }
     };
-    const up = await waitFor(ready, child, 'WebKitWebDriver', limitMs).then(() => true, (error) => {
-      // The port was taken between the probe and the driver's bind.
-      if (child.exitCode !== null || child.signalCode !== null) return false;
-      throw error;
-    });
+    const up = await waitFor(ready, child, 'WebKitWebDriver', limitMs).then(
+      () => true,
+      (error) => {
+        // The port was taken between the probe and the driver's bind.
+        if (child.exitCode !== null || child.signalCode !== null) return false;
+        throw error;
+      },
+    );
     if (up) return { child, base };
     await stopProcess(child);
   }
@@ -371,7 +383,9 @@ async function waitFor(condition, child, what, limitMs) {
   for (;;) {
     if (child.exitCode !== null || child.signalCode !== null) {
       const said = child.stderrText.trim().slice(-2000);
-      throw new Error(`${what} exited (${child.exitCode ?? child.signalCode}) before it was ready${said ? `: ${said}` : ''}`);
+      throw new Error(
+        `${what} exited (${child.exitCode ?? child.signalCode}) before it was ready${said ? `: ${said}` : ''}`,
+      );
     }
     if (await condition()) return;
     if (Date.now() - start > limitMs) throw new Error(`${what} was not ready after ${limitMs} ms`);
@@ -402,22 +416,62 @@ function freePort() {
     const server = createServer();
     server.on('error', reject);
     server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
+      // A server listening on TCP has an address, not a pipe's name.
+      const { port } = /** @type {import('node:net').AddressInfo} */ (server.address());
       server.close(() => resolve(port));
     });
   });
 }
 
+// GAIKAKU_WEBKIT_TRACE names a file that gets every command, its answer and
+// what the processes print, each line with its time: the record to read
+// when a browser is lost.
+const kTrace = process.env.GAIKAKU_WEBKIT_TRACE;
+function trace(line) {
+  if (kTrace) appendFileSync(kTrace, `${new Date().toISOString()} ${process.pid} ${line}\n`);
+}
+
+// The last words of a child are kept, up to this many characters.
+const kKeptStderr = 20000;
+
 // A child in a process group of its own, so that ending the group also ends
 // what it started (MiniBrowser and its web processes under the driver).
+// Neither the child nor its pipe keeps node running: a test file whose
+// session was never closed still ends, and the exit handler above ends the
+// processes.
 function spawnGroup(command, args, env) {
-  const child = spawn(command, args, { env, detached: true, stdio: ['ignore', 'ignore', 'pipe'] });
+  const child = /** @type {GroupChild} */ (
+    spawn(command, args, { env, detached: true, stdio: ['ignore', 'ignore', 'pipe'] })
+  );
   child.stderrText = '';
   child.stderr.on('data', (chunk) => {
-    if (child.stderrText.length < 20000) child.stderrText += chunk;
+    trace(`${command}: ${String(chunk).trimEnd()}`);
+    child.stderrText = (child.stderrText + chunk).slice(-kKeptStderr);
   });
   child.on('error', () => {}); // a missing program shows as exitCode below
+  child.unref();
+  // A child's pipe is a socket, which the stream's type does not say.
+  /** @type {import('node:net').Socket} */ (child.stderr).unref();
   return child;
+}
+
+// The processes of a process group: { pid, name } each, from /proc.
+function groupMembers(group) {
+  if (!group) return [];
+  const members = [];
+  for (const entry of safeReaddir('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'latin1');
+      // pid (name) state ppid pgrp ...: the name may hold spaces and brackets.
+      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      if (Number(fields[2]) === group) members.push({ pid: Number(entry), name });
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  return members;
 }
 
 function killGroup(child, signal) {

@@ -9,6 +9,7 @@
 
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=common.sh
+# shellcheck source=common.sh
 . "$here/common.sh"
 
 # 1400 x 1050 holds the screen twice over with room to spare on both axes, so

@@ -9,6 +9,7 @@
 
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=common.sh
+# shellcheck source=common.sh
 . "$here/common.sh"
 
 start_xvfb 1400x1050
@@ -79,6 +80,8 @@ if start_app keypad; then
   send_keys 'space'
   keypad_digits '"90"' KP_9 KP_0
   press_raw 'enter' KP_Enter
+  # The keysyms are words of their own, one a press.
+  # shellcheck disable=SC2046
   press_raw 'up*30 down*5' $(printf 'KP_Up %.0s' $(seq 30)) $(printf 'KP_Down %.0s' $(seq 5))
   check_picture "keypad arrows without Num Lock, keypad digits with it"
   # A square of sides of 25 presses, the rest of it from the keypad too.

@@ -10,6 +10,7 @@
 
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=common.sh
+# shellcheck source=common.sh
 . "$here/common.sh"
 
 start_xvfb 1400x1050

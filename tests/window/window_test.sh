@@ -9,6 +9,7 @@
 
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=common.sh
+# shellcheck source=common.sh
 . "$here/common.sh"
 
 # Every picture check of both window tests stands on the comparison.

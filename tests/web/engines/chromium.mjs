@@ -2,29 +2,68 @@
 // own, with the viewport, device pixel ratio and touch screen it asks for.
 // Chromium's DevTools protocol also lets a test compose with an input
 // method and press keypad keys with Num Lock on.
-import { readFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
+import { chromium } from 'playwright-core';
 
-import { launchBrowser } from '../browser.mjs';
+export const kChromium = process.env.GAIKAKU_CHROMIUM || '/usr/bin/chromium';
+
+// No browser is downloaded: the one that Debian installs is driven, with
+// the flags of a machine without a network. extraArgs: more flags, such as
+// a device scale factor of the screen.
+async function launchBrowser(extraArgs = []) {
+  if (!existsSync(kChromium)) {
+    throw new Error(`${kChromium} is missing: scripts/install-deps.sh installs Debian's chromium`);
+  }
+  return chromium.launch({
+    executablePath: kChromium,
+    headless: true,
+    // Playwright adds --no-sandbox when it runs as root.
+    args: [
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--no-first-run',
+      '--autoplay-policy=no-user-gesture-required',
+      '--disable-gpu',
+      ...extraArgs,
+    ],
+  });
+}
 
 // What the driver can do: compose with an input method, give a page a
 // device pixel ratio (any, or whole numbers only), touch and cancel a
 // touch, send the repeats of a key held down; and the narrowest viewport
 // its window can have, where it has one.
+/** @type {import('./index.mjs').EngineCapabilities} */
 export const capabilities = {
-  compose: true, deviceScaleFactor: true, touch: true, touchCancel: true, keyRepeat: true,
+  compose: true,
+  deviceScaleFactor: true,
+  touch: true,
+  touchCancel: true,
+  keyRepeat: true,
 };
 
 // screenScale: the device scale factor of the screen the browser runs on,
 // a real one; its pages are windows of that screen, resized, never
 // emulated (DevTools' emulated factor resamples what the page draws).
+/** @returns {Promise<import('./index.mjs').Engine>} */
 export async function launch({ screenScale = null } = {}) {
   const browser = await launchBrowser(screenScale ? [`--force-device-scale-factor=${screenScale}`] : []);
   return {
     name: 'chromium',
     can: capabilities,
+    /**
+     * @param {import('./index.mjs').PageOptions} [options]
+     * @returns {Promise<import('./index.mjs').EnginePage>}
+     */
     async newPage({ width = 1400, height = 1000, deviceScaleFactor = 1, touch = false } = {}) {
-      const context = await browser.newContext({ viewport: screenScale ? null : { width, height },
-        ...(screenScale ? {} : { deviceScaleFactor }), hasTouch: touch, isMobile: false, acceptDownloads: true });
+      const context = await browser.newContext({
+        viewport: screenScale ? null : { width, height },
+        ...(screenScale ? {} : { deviceScaleFactor }),
+        hasTouch: touch,
+        isMobile: false,
+        acceptDownloads: true,
+      });
       const page = await context.newPage();
       const errors = [];
       page.on('pageerror', (e) => errors.push(e.message));
@@ -33,6 +72,16 @@ export async function launch({ screenScale = null } = {}) {
         cdp ??= await context.newCDPSession(page);
         return cdp;
       };
+      /**
+       * @param {string} type
+       * @param {number} [x]
+       * @param {number} [y]
+       */
+      const touchEvent = async (type, x, y) =>
+        (await devtools()).send('Input.dispatchTouchEvent', {
+          type,
+          touchPoints: x === undefined ? [] : [{ x, y, id: 1 }],
+        });
       return {
         pageErrors: async () => errors,
         goto: (url) => page.goto(url),
@@ -47,14 +96,26 @@ export async function launch({ screenScale = null } = {}) {
           const key = code === 'NumpadDecimal' ? '.' : code.slice(-1);
           const keyCode = code === 'NumpadDecimal' ? 110 : 96 + Number(key);
           for (const type of ['keyDown', 'keyUp']) {
-            await (await devtools()).send('Input.dispatchKeyEvent', { type, code, key,
-              text: type === 'keyDown' ? key : undefined, windowsVirtualKeyCode: keyCode, location: 3 });
+            await (
+              await devtools()
+            ).send('Input.dispatchKeyEvent', {
+              type,
+              code,
+              key,
+              text: type === 'keyDown' ? key : undefined,
+              windowsVirtualKeyCode: keyCode,
+              location: 3,
+            });
           }
         },
         typeText: (text) => page.keyboard.insertText(text),
         // An input method showing text it has not committed yet.
-        compose: async (text) => (await devtools()).send('Input.imeSetComposition',
-          { text, selectionStart: text.length, selectionEnd: text.length }),
+        compose: async (text) =>
+          (await devtools()).send('Input.imeSetComposition', {
+            text,
+            selectionStart: text.length,
+            selectionEnd: text.length,
+          }),
         click: (selector) => page.click(selector),
         tap: (selector) => page.tap(selector),
         setFiles: (selector, path) => page.setInputFiles(selector, path),
@@ -70,10 +131,15 @@ export async function launch({ screenScale = null } = {}) {
           const viewport = () => page.evaluate(() => [innerWidth, innerHeight]);
           await cdp.send('Browser.setWindowBounds', { windowId, bounds: { width: w, height: h } });
           const [innerWidth, innerHeight] = await viewport();
-          await cdp.send('Browser.setWindowBounds', { windowId,
-            bounds: { width: 2 * w - innerWidth, height: 2 * h - innerHeight } });
-          await page.waitForFunction(([vw, vh]) => Math.abs(innerWidth - vw) <= 4 && Math.abs(innerHeight - vh) <= 4,
-            [w, h], { timeout: 0 });
+          await cdp.send('Browser.setWindowBounds', {
+            windowId,
+            bounds: { width: 2 * w - innerWidth, height: 2 * h - innerHeight },
+          });
+          await page.waitForFunction(
+            ([vw, vh]) => Math.abs(innerWidth - vw) <= 4 && Math.abs(innerHeight - vh) <= 4,
+            [w, h],
+            { timeout: 0 },
+          );
           return viewport();
         },
         mouse: {
@@ -82,9 +148,12 @@ export async function launch({ screenScale = null } = {}) {
           up: () => page.mouse.up(),
         },
         // One finger through DevTools: a touch begun here ends here.
-        touch: Object.fromEntries([['start', 'touchStart'], ['move', 'touchMove'], ['end', 'touchEnd'],
-          ['cancel', 'touchCancel']].map(([name, type]) => [name, async (x, y) => (await devtools())
-          .send('Input.dispatchTouchEvent', { type, touchPoints: x === undefined ? [] : [{ x, y, id: 1 }] })])),
+        touch: {
+          start: (x, y) => touchEvent('touchStart', x, y),
+          move: (x, y) => touchEvent('touchMove', x, y),
+          end: () => touchEvent('touchEnd'),
+          cancel: () => touchEvent('touchCancel'),
+        },
         keyDown: (key) => page.keyboard.down(key),
         keyUp: (key) => page.keyboard.up(key),
         async download(action) {

@@ -1,3 +1,4 @@
+/// <reference path="../page_globals.d.ts" />
 // What the engines' drivers share: the page's download taken in the page
 // itself, for drivers that cannot catch a download, and the key names every
 // test uses (Playwright's, the names of KeyboardEvent.key).
@@ -33,22 +34,49 @@ export async function downloadThroughPage(page, action) {
 // The W3C WebDriver key values of the keys the tests press, by their
 // KeyboardEvent.key names; a single character stands for itself.
 export const kWebDriverKeys = {
-  Backspace: '\uE003', Tab: '\uE004', Enter: '\uE007', Shift: '\uE008', Control: '\uE009', Alt: '\uE00A',
-  Escape: '\uE00C', ArrowLeft: '\uE012', ArrowUp: '\uE013', ArrowRight: '\uE014', ArrowDown: '\uE015',
-  F11: '\uE03B', F12: '\uE03C', NumpadEnter: '\uE006',
+  Backspace: '\uE003',
+  Tab: '\uE004',
+  Enter: '\uE007',
+  Shift: '\uE008',
+  Control: '\uE009',
+  Alt: '\uE00A',
+  Escape: '\uE00C',
+  ArrowLeft: '\uE012',
+  ArrowUp: '\uE013',
+  ArrowRight: '\uE014',
+  ArrowDown: '\uE015',
+  F11: '\uE03B',
+  F12: '\uE03C',
+  NumpadEnter: '\uE006',
 };
 
 // The keypad's keys as WebDriver has them: with Num Lock on they are the
 // digits, with it off the keys printed below them (Numpad3 is PageDown).
 export const kWebDriverKeypad = {
   on: {
-    Numpad0: '\uE01A', Numpad1: '\uE01B', Numpad2: '\uE01C', Numpad3: '\uE01D', Numpad4: '\uE01E',
-    Numpad5: '\uE01F', Numpad6: '\uE020', Numpad7: '\uE021', Numpad8: '\uE022', Numpad9: '\uE023',
+    Numpad0: '\uE01A',
+    Numpad1: '\uE01B',
+    Numpad2: '\uE01C',
+    Numpad3: '\uE01D',
+    Numpad4: '\uE01E',
+    Numpad5: '\uE01F',
+    Numpad6: '\uE020',
+    Numpad7: '\uE021',
+    Numpad8: '\uE022',
+    Numpad9: '\uE023',
     NumpadDecimal: '\uE028',
   },
   off: {
-    Numpad0: '\uE05C', Numpad1: '\uE056', Numpad2: '\uE05B', Numpad3: '\uE055', Numpad4: '\uE058',
-    Numpad6: '\uE05A', Numpad7: '\uE057', Numpad8: '\uE059', Numpad9: '\uE054', NumpadDecimal: '\uE05D',
+    Numpad0: '\uE05C',
+    Numpad1: '\uE056',
+    Numpad2: '\uE05B',
+    Numpad3: '\uE055',
+    Numpad4: '\uE058',
+    Numpad6: '\uE05A',
+    Numpad7: '\uE057',
+    Numpad8: '\uE059',
+    Numpad9: '\uE054',
+    NumpadDecimal: '\uE05D',
   },
 };
 

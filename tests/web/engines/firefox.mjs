@@ -11,22 +11,36 @@ export const kFirefox = process.env.GAIKAKU_FIREFOX || '/usr/bin/firefox-esr';
 // device pixel ratio (any, or whole numbers only), touch and cancel a
 // touch, send the repeats of a key held down; and the narrowest viewport
 // its window can have, where it has one.
+/** @type {import('./index.mjs').EngineCapabilities} */
 export const capabilities = {
-  compose: false, deviceScaleFactor: true, touch: true, touchCancel: false, keyRepeat: true,
+  compose: false,
+  deviceScaleFactor: true,
+  touch: true,
+  touchCancel: false,
+  keyRepeat: true,
 };
 
 // Firefox emulates no touch screen over WebDriver BiDi: a browser whose
 // pointer is coarse, with touch events, stands for one. Its preferences
 // hold for the whole browser, so touch pages get a browser of their own.
-const kTouchPrefs = { 'ui.primaryPointerCapabilities': 1, 'ui.allPointerCapabilities': 1,
-  'dom.w3c_touch_events.enabled': 1 };
+const kTouchPrefs = {
+  'ui.primaryPointerCapabilities': 1,
+  'ui.allPointerCapabilities': 1,
+  'dom.w3c_touch_events.enabled': 1,
+};
 
-const startFirefox = (prefs = {}) => puppeteer.launch({ browser: 'firefox', executablePath: kFirefox,
-  headless: true, extraPrefsFirefox: { 'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0, ...prefs } });
+const startFirefox = (prefs = {}) =>
+  puppeteer.launch({
+    browser: 'firefox',
+    executablePath: kFirefox,
+    headless: true,
+    extraPrefsFirefox: { 'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0, ...prefs },
+  });
 
 // screenScale: the device scale factor of the screen, a real one (Firefox
 // lays its pages out at layout.css.devPixelsPerPx device pixels a CSS
 // pixel), in place of an emulated one a page asks for.
+/** @returns {Promise<import('./index.mjs').Engine>} */
 export async function launch({ screenScale = null } = {}) {
   if (!existsSync(kFirefox)) {
     throw new Error(`${kFirefox} is missing: scripts/install-deps.sh installs Debian's firefox-esr`);
@@ -37,6 +51,10 @@ export async function launch({ screenScale = null } = {}) {
   return {
     name: 'firefox',
     can: capabilities,
+    /**
+     * @param {import('./index.mjs').PageOptions} [options]
+     * @returns {Promise<import('./index.mjs').EnginePage>}
+     */
     async newPage({ width = 1400, height = 1000, deviceScaleFactor = 1, touch = false } = {}) {
       if (touch) touchBrowser ??= startFirefox({ ...scalePrefs, ...kTouchPrefs });
       const context = await (touch ? await touchBrowser : browser).createBrowserContext();

@@ -1,3 +1,4 @@
+/// <reference path="../page_globals.d.ts" />
 // WebKitGTK, the engine nearest to Safari on an iPad: Debian's MiniBrowser
 // under WebKitWebDriver on an Xvfb display of its own (webdriver.mjs). One
 // window serves every page in turn; a page with another device pixel ratio
@@ -28,9 +29,13 @@ const watchPage = call(() => {
   window.gaikakuPageId = `${performance.timeOrigin}-${Math.random()}`;
   window.addEventListener('error', (e) => window.gaikakuErrors.push(e.message));
   window.addEventListener('unhandledrejection', (e) => window.gaikakuErrors.push(String(e.reason)));
-  window.addEventListener('keydown', () => {
-    window.gaikakuKeys++;
-  }, true);
+  window.addEventListener(
+    'keydown',
+    () => {
+      window.gaikakuKeys++;
+    },
+    true,
+  );
   return window.gaikakuPageId;
 });
 
@@ -64,12 +69,18 @@ const driverHiccup = (error) => error.w3cError === 'unknown error';
 const kHiccupsInARow = 5;
 
 // Runs a script that only asks the page something, again after a hiccup.
+// A driver that answers no script any more has lost the browser for every
+// page to come.
 async function ask(session, script, args = []) {
   for (let attempt = 1; ; attempt++) {
     try {
       return await session.executeScript(script, args);
     } catch (error) {
-      if (!driverHiccup(error) || attempt === kHiccupsInARow) throw error;
+      if (!driverHiccup(error)) throw error;
+      if (attempt === kHiccupsInARow) {
+        session.lose(error);
+        throw error;
+      }
     }
   }
 }
@@ -80,59 +91,93 @@ const unloaded = (error) => error.w3cError === 'no such frame' || /unload/.test(
 
 // Sizes the window so that the page's viewport is width x height. The
 // window's frame (MiniBrowser's tool bar) is what the window has beyond the
-// viewport once the window has the size it was given.
+// viewport; but the page learns of a new window size after the window has
+// it, a moment later under load, so a viewport read at once may be the old
+// one. Each new window size is therefore followed by a wait until the page
+// has it too: until its viewport is the one asked for, or has changed from
+// the one the frame was worked out from, the frame then worked out anew.
+// A window that does not take the size asked for is a clear failure.
 async function setViewportSize(session, { width, height }) {
-  let frame = { width: 0, height: 0 };
-  for (let attempt = 0; attempt < 3; attempt++) {
-    const rect = await session.setWindowRect({ width: width + frame.width, height: height + frame.height });
-    await session.executeScript(waitScript((r) => window.outerWidth === r.width && window.outerHeight === r.height),
-      [{ width: rect.width, height: rect.height }]);
-    const [innerWidth, innerHeight] = await session.executeScript('return [innerWidth, innerHeight]');
-    if (innerWidth === width && innerHeight === height) return;
-    frame = { width: rect.width - innerWidth, height: rect.height - innerHeight };
+  const viewport = async () => {
+    const [w, h] = await ask(session, 'return [innerWidth, innerHeight]');
+    return { width: w, height: h };
+  };
+  let from = await viewport();
+  let rect = await session.command('GET', '/window/rect');
+  while (from.width !== width || from.height !== height) {
+    const asked = { width: width + rect.width - from.width, height: height + rect.height - from.height };
+    rect = await session.setWindowRect(asked);
+    if (rect.width !== asked.width || rect.height !== asked.height) {
+      throw new Error(
+        `MiniBrowser cannot show a viewport of ${width} x ${height}: asked for a window of ` +
+          `${asked.width} x ${asked.height}, it took ${rect.width} x ${rect.height}`,
+      );
+    }
+    await ask(session, viewportFollows, [{ outer: rect, from, wanted: { width, height } }, null]);
+    from = await viewport();
   }
-  throw new Error(`MiniBrowser cannot show a viewport of ${width} x ${height}`);
 }
+
+// The page has the window's new size: its outer size is the window's, and
+// its viewport is the one wanted or has changed from the one before.
+const viewportFollows = waitScript(
+  ({ outer, from, wanted }) =>
+    window.outerWidth === outer.width &&
+    window.outerHeight === outer.height &&
+    ((innerWidth === wanted.width && innerHeight === wanted.height) ||
+      innerWidth !== from.width ||
+      innerHeight !== from.height),
+);
 
 // GTK scales a window by whole numbers only; WebKitWebDriver has no touch
 // input and no input method, and sends a key held down once; MiniBrowser's
 // tool bar keeps its window from being narrower.
+/** @type {import('./index.mjs').EngineCapabilities} */
 export const capabilities = {
-  compose: false, deviceScaleFactor: 'integer', touch: false, touchCancel: false, keyRepeat: false, narrowestViewport: 450,
+  compose: false,
+  deviceScaleFactor: 'integer',
+  touch: false,
+  touchCancel: false,
+  keyRepeat: false,
+  narrowestViewport: 450,
 };
-
-// WebKitGTK now and then loses its web process between two pages under load
-// ("page crash or hang"), and WebKitWebDriver ends the session with it.
-const sessionLost = (error) => error.w3cError === 'invalid session id';
-// Now and then under load a session answers every script from some point
-// on with a result it "could not parse": its browser is of no more use.
-const scriptsLost = (error) => /Could not parse script result/.test(error.w3cMessage ?? '');
-const browserLost = (error) => sessionLost(error) || scriptsLost(error);
 
 // screenScale: the whole device scale factor of the screen (GDK_SCALE) for
 // every page.
+/**
+ * @param {{ screenScale?: number }} [options]
+ * @returns {Promise<import('./index.mjs').Engine>}
+ */
 export async function launch({ screenScale = 1 } = {}) {
+  // The browser the pages of the screen's scale share. A browser lost
+  // fails the test it served, and the next page gets a new one, said on
+  // stderr; no step is ever run again on it.
   let shared = await startSession(screenScale);
-  // A new browser in place of one that lost its page between two tests:
-  // said on stderr, never silently.
-  const replaceShared = async (error) => {
-    process.stderr.write(`WebKit lost its browser (${error.message}); a new browser takes over\n`);
-    await shared.close();
-    shared = await startSession(screenScale);
+  const sharedSession = async () => {
+    if (shared.lost) {
+      process.stderr.write(`# WebKit lost its browser; the next page gets a new one (${shared.lost.message})\n`);
+      await shared.close();
+      shared = await startSession(screenScale);
+    }
     return shared;
   };
   return {
     name: 'webkit',
     can: capabilities,
+    /**
+     * @param {import('./index.mjs').PageOptions} [options]
+     * @returns {Promise<import('./index.mjs').EnginePage>}
+     */
     async newPage({ width = 1400, height = 1000, deviceScaleFactor = screenScale } = {}) {
+      // A page of another scale has a browser of its own, closed with the
+      // page, or here when the page cannot be made.
       const own = deviceScaleFactor === screenScale ? null : await startSession(deviceScaleFactor);
-      let session = own ?? shared;
+      const session = own ?? (await sharedSession());
       try {
         await setViewportSize(session, { width, height });
       } catch (error) {
-        if (own || !sessionLost(error)) throw error;
-        session = await replaceShared(error);
-        await setViewportSize(session, { width, height });
+        await own?.close();
+        throw error;
       }
       const element = (selector) => session.findElement(selector);
       // The keys that had reached the page at the end of the last wait, or
@@ -152,9 +197,16 @@ export async function launch({ screenScale = 1 } = {}) {
       const keys = async (values) => {
         const before = known ?? (await ask(session, keysAfterFrame));
         known = null;
-        const actions = [{ type: 'key', id: 'keyboard', actions: [
-          ...values.map((value) => ({ type: 'keyDown', value })),
-          ...[...values].reverse().map((value) => ({ type: 'keyUp', value }))] }];
+        const actions = [
+          {
+            type: 'key',
+            id: 'keyboard',
+            actions: [
+              ...values.map((value) => ({ type: 'keyDown', value })),
+              ...[...values].reverse().map((value) => ({ type: 'keyUp', value })),
+            ],
+          },
+        ];
         sent = { page: pageId, keys: before + values.length };
         try {
           await session.performActions(actions);
@@ -169,18 +221,9 @@ export async function launch({ screenScale = 1 } = {}) {
       };
       const self = {
         pageErrors: () => session.executeScript('return window.gaikakuErrors || []'),
-        // Loading the page starts each test, so a browser lost as the last
-        // page went away is replaced without a step of the test undone.
         async goto(url) {
           known = null;
-          try {
-            await session.navigate(url);
-          } catch (error) {
-            if (own || !sessionLost(error)) throw error;
-            session = await replaceShared(error);
-            await setViewportSize(session, { width, height });
-            await session.navigate(url);
-          }
+          await session.navigate(url);
           await watch();
         },
         async reload() {
@@ -223,12 +266,22 @@ export async function launch({ screenScale = 1 } = {}) {
         async tap(selector) {
           known = null;
           const origin = await element(selector);
-          await session.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
-            actions: [{ type: 'pointerMove', origin, x: 0, y: 0 }, { type: 'pointerDown', button: 0 },
-              { type: 'pointerUp', button: 0 }] }]);
+          await session.performActions([
+            {
+              type: 'pointer',
+              id: 'mouse',
+              parameters: { pointerType: 'mouse' },
+              actions: [
+                { type: 'pointerMove', origin, x: 0, y: 0 },
+                { type: 'pointerDown', button: 0 },
+                { type: 'pointerUp', button: 0 },
+              ],
+            },
+          ]);
         },
         // Several files go as their paths on lines of their own.
-        setFiles: async (selector, paths) => session.sendKeysToElement(await element(selector), [paths].flat().join('\n')),
+        setFiles: async (selector, paths) =>
+          session.sendKeysToElement(await element(selector), [paths].flat().join('\n')),
         async setViewport(size) {
           await setViewportSize(session, size);
           return [size.width, size.height];
@@ -236,44 +289,60 @@ export async function launch({ screenScale = 1 } = {}) {
         // The mouse as one W3C pointer source, whose button stays down from
         // one action to the next until it is let go.
         mouse: {
-          move: (x, y) => session.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
-            actions: [{ type: 'pointerMove', origin: 'viewport', x: Math.round(x), y: Math.round(y) }] }]),
-          down: () => session.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
-            actions: [{ type: 'pointerDown', button: 0 }] }]),
-          up: () => session.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
-            actions: [{ type: 'pointerUp', button: 0 }] }]),
+          move: (x, y) =>
+            session.performActions([
+              {
+                type: 'pointer',
+                id: 'mouse',
+                parameters: { pointerType: 'mouse' },
+                actions: [{ type: 'pointerMove', origin: 'viewport', x: Math.round(x), y: Math.round(y) }],
+              },
+            ]),
+          down: () =>
+            session.performActions([
+              {
+                type: 'pointer',
+                id: 'mouse',
+                parameters: { pointerType: 'mouse' },
+                actions: [{ type: 'pointerDown', button: 0 }],
+              },
+            ]),
+          up: () =>
+            session.performActions([
+              {
+                type: 'pointer',
+                id: 'mouse',
+                parameters: { pointerType: 'mouse' },
+                actions: [{ type: 'pointerUp', button: 0 }],
+              },
+            ]),
         },
         touch: null,
-        keyDown: (key) => session.performActions([{ type: 'key', id: 'keyboard',
-          actions: [{ type: 'keyDown', value: kWebDriverKeys[key] ?? key }] }]),
-        keyUp: (key) => session.performActions([{ type: 'key', id: 'keyboard',
-          actions: [{ type: 'keyUp', value: kWebDriverKeys[key] ?? key }] }]),
+        keyDown: (key) =>
+          session.performActions([
+            { type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: kWebDriverKeys[key] ?? key }] },
+          ]),
+        keyUp: (key) =>
+          session.performActions([
+            { type: 'key', id: 'keyboard', actions: [{ type: 'keyUp', value: kWebDriverKeys[key] ?? key }] },
+          ]),
         download: (action) => downloadThroughPage(self, action),
         screenshot: () => session.screenshot(),
         async close() {
-          if (own) await own.close();
-          else {
-            try {
-              // The window is the next page's too: what this page kept for
-              // its tab (the run a reload brings back) goes with it.
-              await ask(session, 'try { sessionStorage.clear(); } catch (e) {}');
-              await session.navigate('about:blank');
-            } catch (error) {
-              if (!browserLost(error)) throw error;
-              await replaceShared(error);
-            }
+          if (own) {
+            await own.close();
+            return;
           }
+          // A lost browser has failed its test already; the next page
+          // replaces it.
+          if (session.lost) return;
+          // The window is the next page's too: what this page kept for its
+          // tab (the run a reload brings back) goes with it.
+          await ask(session, 'try { sessionStorage.clear(); } catch (e) {}');
+          await session.navigate('about:blank');
         },
       };
       return self;
-    },
-    // A browser lost in the middle of a test: a new one takes over, and the
-    // caller runs the test again from its start (no key is typed twice
-    // into one page). Says whether it did.
-    async recover(error) {
-      if (!browserLost(error)) return false;
-      await replaceShared(error);
-      return true;
     },
     close: () => shared.close(),
   };
