@@ -66,6 +66,21 @@ async function showKeys(page) {
   if (!can.touch) await page.click('#show-keys');
 }
 
+// The classroom's window sizes: laptops, a projector, tablets both ways, a
+// phone.
+const kClassroomSizes = [
+  [1366, 768],
+  [1280, 800],
+  [1180, 820],
+  [820, 1180],
+  [1920, 1080],
+  [1536, 730],
+  [1280, 680],
+  [1097, 617],
+  [1138, 600],
+  [390, 844],
+];
+
 // The sizes a window of the engine can have, the others named in the
 // test's report: MiniBrowser's window has a smallest width of its own.
 function shownSizes(sizes, t) {
@@ -292,18 +307,7 @@ describe('the page in one browser', () => {
       }
     }
 
-    const sizes = [
-      [1366, 768],
-      [1280, 800],
-      [1180, 820],
-      [820, 1180],
-      [1920, 1080],
-      [1536, 730],
-      [1280, 680],
-      [1097, 617],
-      [1138, 600],
-      [390, 844],
-    ];
+    const sizes = kClassroomSizes;
     const figures = [];
     for (const touch of [true, false]) {
       const what = touch ? 'a touch screen: the keys on one line' : 'keyboard and mouse: the keys hidden';
@@ -549,18 +553,7 @@ function checkRuns({ shot, box }, what) {
 
 describe('the picture at real device pixel ratios', () => {
   const script = 'space "72" enter up*37 enter "72" enter up*37 enter "135" enter down*9 enter';
-  const allSizes = [
-    [1366, 768],
-    [1280, 800],
-    [1180, 820],
-    [820, 1180],
-    [1920, 1080],
-    [1536, 730],
-    [1280, 680],
-    [1097, 617],
-    [1138, 600],
-    [390, 844],
-  ];
+  const allSizes = kClassroomSizes;
   // Chromium takes every size; the others, slower to resize and to shoot,
   // half of them: landscape and portrait, the largest and the smallest.
   const kFewerSizes = ['1366x768', '820x1180', '1920x1080', '1097x617', '390x844'];
