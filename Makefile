@@ -41,8 +41,9 @@ test: build web
 	JOBS=$(JOBS) sh scripts/test-all.sh
 
 # Formatting (.clang-format) of every tracked C++ file and clang-tidy
-# (.clang-tidy) on every source the native and browser builds compile; fails
-# on any difference or finding (scripts/lint.sh).
+# (.clang-tidy) on every source the native and browser builds compile, then
+# TypeScript's checker and Prettier on the JavaScript and ShellCheck on the
+# shell scripts; fails on any difference or finding (scripts/lint.sh).
 lint: deps
 	JOBS=$(JOBS) sh scripts/lint.sh
 
