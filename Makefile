@@ -47,10 +47,19 @@ test: build web
 lint: deps
 	JOBS=$(JOBS) sh scripts/lint.sh
 
+# The benchmarks, pinned to the cores kept for measurements: the press, frame
+# and class table figures, then --trace against the untraced replay on every
+# kind of script, the example scripts and the kept corpora among them (all
+# but the billion presses of one, eleven seconds a run, which the ten
+# million ignored presses of the built-in kinds stand for).
+BENCH_CPUS ?= 0-3
+TRACE_BENCH_SCRIPTS = $(filter-out %/long-run-then-errors.keys,$(wildcard examples/*.keys \
+	tests/data/script-fuzz-corpus/*.keys tests/data/picture-fuzz-corpus/*))
 bench: deps
 	cmake --preset bench $(CMAKE_FLAGS)
 	cmake --build --preset bench -j $(JOBS)
-	build-bench/gaikaku_bench
+	taskset -c $(BENCH_CPUS) build-bench/gaikaku_bench
+	taskset -c $(BENCH_CPUS) build-bench/gaikaku_trace_bench build-bench/gaikaku-replay $(TRACE_BENCH_SCRIPTS)
 
 # Fuzzes each target for FUZZ_SECONDS (half an hour) or until stopped; the
 # corpora grow in build-fuzz/corpus-* from run to run.

@@ -70,7 +70,7 @@ constexpr int64_t kPresses = 1'000'000;
 // side worked out once, and the arithmetic with a cosine and a sine on every
 // press, as the reference was when the target was set.
 constexpr double kPressTarget = 2;
-constexpr double kTraceTarget = 3;
+constexpr double kTraceTarget = 2;
 
 void PrintRatio(const char* name, double ratio, double target) {
   std::printf("%s ratio: %.2f (target <= %g: %s)\n", name, ratio, target, ratio <= target ? "met" : "NOT met");
@@ -143,14 +143,24 @@ double Sine(float angle) {
   return std::sin(Wide(angle));
 }
 
-// Takes every line and keeps only their lengths: what the trace costs to put
-// together, without the writing.
+// Takes every line into a buffer of the trace writer's size, which it lends
+// the recorder as the writer does, and drops them whenever it is full,
+// keeping only their count of bytes: what the trace costs to put together,
+// without the writing.
 class DiscardingTracer : public screen::Tracer {
  public:
-  void Line(std::string_view line) override { bytes_ += line.size() + 1; }
-  std::size_t bytes() const { return bytes_; }
+  DiscardingTracer() : buffer_(io::TraceWriter::kBufferBytes) { LendAll(); }
+  void Line(std::string_view line) override {
+    bytes_ += Held() + line.size() + 1;
+    LendAll();
+  }
+  std::size_t bytes() const { return bytes_ + Held(); }
 
  private:
+  std::size_t Held() const { return std::size_t(next() - buffer_.data()); }
+  void LendAll() { Lend(buffer_.data(), buffer_.data() + buffer_.size()); }
+
+  std::vector<char> buffer_;
   std::size_t bytes_ = 0;
 };
 

@@ -117,15 +117,10 @@ int ReplayQuietly(std::vector<std::string> args) {
   return status;
 }
 
-void BM_SummaryOfPictures(benchmark::State& state) {
-  std::vector<std::string> args = {"--summary"};
-  for (const std::string& path : ThePictures().paths()) args.push_back(path);
-  for (auto _ : state) {
-    if (ReplayQuietly(args) != 0) state.SkipWithError("the summary refused a picture");
-  }
-}
-BENCHMARK(BM_SummaryOfPictures)->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true);
-
+// The trace first: the table gives large blocks back to the system as soon
+// as they are freed (GiveLargeBlocksBack in the replay), which holds for the
+// rest of the process, and would make every later trace pay for mapping its
+// buffer afresh, as no traced run of the replay does.
 void BM_TraceOfPictures(benchmark::State& state) {
   const std::vector<std::string>& paths = ThePictures().paths();
   for (auto _ : state) {
@@ -137,6 +132,15 @@ void BM_TraceOfPictures(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TraceOfPictures)->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true);
+
+void BM_SummaryOfPictures(benchmark::State& state) {
+  std::vector<std::string> args = {"--summary"};
+  for (const std::string& path : ThePictures().paths()) args.push_back(path);
+  for (auto _ : state) {
+    if (ReplayQuietly(args) != 0) state.SkipWithError("the summary refused a picture");
+  }
+}
+BENCHMARK(BM_SummaryOfPictures)->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true);
 
 }  // namespace
 

@@ -26,7 +26,9 @@ namespace {
 // again here.
 class FigureWatcher : public screen::Tracer {
  public:
-  explicit FigureWatcher(const lesson::LessonState& state) : state_(state) {}
+  // Only the lines it looks at, which spares the run the making of the
+  // others: the table of a class takes little more than the lessons.
+  explicit FigureWatcher(const lesson::LessonState& state) : Tracer(Takes::kPrintsAndClears), state_(state) {}
 
   void Line(std::string_view line) override {
     if (line == kClearLine) {

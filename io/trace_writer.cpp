@@ -7,14 +7,27 @@
 
 namespace io {
 
-TraceWriter::TraceWriter(int fd) : fd_(fd), buffer_(new char[kBufferBytes]) {}
+TraceWriter::TraceWriter(int fd)
+    : fd_(fd), pace_(::isatty(fd) ? Pace::kLineByLine : Pace::kInBlocks), buffer_(new char[kBufferBytes]) {
+  LendAfter(0);
+}
 
 TraceWriter::~TraceWriter() { Flush(); }
 
+void TraceWriter::LendAfter(std::size_t held) {
+  if (failed() || pace_ == Pace::kLineByLine) {
+    Lend(nullptr, nullptr);
+  } else {
+    Lend(buffer_.get() + held, buffer_.get() + kBufferBytes);
+  }
+}
+
 void TraceWriter::Line(std::string_view line) {
   if (failed()) return;
-  if (kBufferBytes - size_ < line.size() + 1) {
-    Flush();
+  std::size_t held = Held();
+  if (kBufferBytes - held < line.size() + 1) {
+    if (!Flush()) return;
+    held = 0;
     // A line longer than the buffer goes out on its own.
     if (line.size() + 1 > kBufferBytes) {
       Write(line);
@@ -23,14 +36,19 @@ void TraceWriter::Line(std::string_view line) {
     }
   }
   // An empty view may have no data at all, which memcpy must not be given.
-  if (!line.empty()) std::memcpy(buffer_.get() + size_, line.data(), line.size());
-  buffer_[size_ + line.size()] = '\n';
-  size_ += line.size() + 1;
+  if (!line.empty()) std::memcpy(buffer_.get() + held, line.data(), line.size());
+  buffer_[held + line.size()] = '\n';
+  held += line.size() + 1;
+  if (pace_ == Pace::kLineByLine) {
+    Write({buffer_.get(), held});
+    held = 0;
+  }
+  LendAfter(held);
 }
 
 bool TraceWriter::Flush() {
-  Write({buffer_.get(), size_});
-  size_ = 0;
+  Write({buffer_.get(), Held()});
+  LendAfter(0);
   return !failed();
 }
 

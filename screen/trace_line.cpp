@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace screen {
 
@@ -19,6 +20,10 @@ std::string_view UpToNul(std::string_view text) { return text.substr(0, text.fin
 // to read back exactly.
 constexpr int kDigits = 9;
 constexpr uint64_t kTenToTheDigits = 1'000'000'000;
+// The sign of a float among its bits.
+constexpr uint32_t kSignBit = uint32_t(1) << 31;
+// The whole numbers the trace writes without an exponent lie below this.
+constexpr float kWholeLimit = float(kTenToTheDigits);
 
 std::size_t PrintfG9(double value, char* out) {
   const int n = std::snprintf(out, kNumberChars, "%.*g", kDigits, value);
@@ -84,19 +89,50 @@ uint64_t DigitsAt(uint32_t mantissa, int binary_exponent, int x) {
   return uint64_t(RoundHalfEven(v / divisor, v % divisor, divisor));
 }
 
+// A float's fields: 23 bits of fraction below 8 bits of biased exponent.
+constexpr int kFractionBits = 23;
+constexpr uint32_t kFractionMask = (uint32_t(1) << kFractionBits) - 1;
+constexpr uint32_t kExponentMask = 0xFF;
+constexpr int kExponentBias = 127;
+// floor(b log10 2) is (b * 78913) >> 18 for every b from -300 to 300,
+// which holds every float's: the multiply-and-shift that fast decimal
+// converters use, in place of a call to floor.
+constexpr int kLog10Of2Times2To18 = 78913;
+constexpr int kLog10Of2Shift = 18;
+
+// NineDigits of a normal float with a fraction whose digits 64 bits hold
+// (from about 0.001 to 2^24): most values the lesson prints, worked out
+// without a call, so that FormatFraction saves no registers for them;
+// value 0 for any other float.
+Digits CommonDigits(uint32_t bits) {
+  const int biased = int(bits >> kFractionBits & kExponentMask);
+  const uint64_t mantissa = (bits & kFractionMask) | (kFractionMask + 1);
+  const int shift = kExponentBias + kFractionBits - biased;  // the value is mantissa / 2^shift
+  // The decimal exponent of the first digit is floor(b log10 2) or one more,
+  // for b = biased - kExponentBias the position of the top bit.
+  int x = ((biased - kExponentBias) * kLog10Of2Times2To18) >> kLog10Of2Shift;
+  const int scale = kDigits - 1 - x;
+  // mantissa < 2^24 and 10^11 < 2^37, so the exact value times 10^scale
+  // fits 64 bits, and so does the shift.
+  if (biased == 0 || shift <= 0 || shift >= 64 || scale < 1 || scale > 11) return Digits{0, 0};
+  uint64_t scaled = mantissa * uint64_t(kPowersOfTen[std::size_t(scale)]);
+  // One digit too many means the exponent is the higher one: the same
+  // value times a tenth as much, exact since scale is at least 1. Chosen
+  // without a branch, which the digits of random values would mispredict.
+  const bool higher = (scaled >> shift) >= kTenToTheDigits;
+  scaled = higher ? scaled / 10 : scaled;
+  x += higher;
+  const uint64_t divisor = uint64_t(1) << shift;
+  const uint64_t digits = RoundHalfEven(scaled >> shift, scaled & (divisor - 1), divisor);
+  // Rounding up can carry into a tenth digit: 9.999999996 is 10.0000000.
+  if (digits == kTenToTheDigits) return Digits{kTenToTheDigits / 10, x + 1};
+  return Digits{digits, x};
+}
+
 Digits NineDigits(float value) {
-  // A float's fields: 23 bits of fraction below 8 bits of biased exponent.
-  constexpr int kFractionBits = 23;
-  constexpr uint32_t kFractionMask = (uint32_t(1) << kFractionBits) - 1;
-  constexpr uint32_t kExponentMask = 0xFF;
-  constexpr int kExponentBias = 127;
-  // floor(b log10 2) is (b * 78913) >> 18 for every b from -300 to 300,
-  // which holds every float's: the multiply-and-shift that fast decimal
-  // converters use, in place of a call to floor.
-  constexpr int kLog10Of2Times2To18 = 78913;
-  constexpr int kLog10Of2Shift = 18;
   uint32_t bits;
   std::memcpy(&bits, &value, sizeof bits);
+  if (const Digits common = CommonDigits(bits); common.value != 0) return common;
   const int biased = int(bits >> kFractionBits & kExponentMask);
   uint32_t mantissa = bits & kFractionMask;
   int binary_exponent = biased - kExponentBias - kFractionBits;
@@ -109,22 +145,6 @@ Digits NineDigits(float value) {
   // its decimal exponent is floor(b log10 2) or one more.
   const int top_bit = 31 - __builtin_clz(mantissa) + binary_exponent;
   int x = (top_bit * kLog10Of2Times2To18) >> kLog10Of2Shift;
-  const int shift = -binary_exponent, scale = kDigits - 1 - x;
-  if (binary_exponent < 0 && shift < 64 && scale >= 1 && scale <= 11) {
-    // Most values the lesson prints: mantissa < 2^24 and 10^11 < 2^37, so
-    // the exact value times 10^scale fits 64 bits, and so does the shift.
-    uint64_t scaled = uint64_t(mantissa) * uint64_t(kPowersOfTen[std::size_t(scale)]);
-    // One digit too many means the exponent is the higher one: the same
-    // value times a tenth as much, exact since scale is at least 1. Chosen
-    // without a branch, which the digits of random values would mispredict.
-    const bool higher = (scaled >> shift) >= kTenToTheDigits;
-    scaled = higher ? scaled / 10 : scaled;
-    x += higher;
-    const uint64_t divisor = uint64_t(1) << shift;
-    const uint64_t digits = RoundHalfEven(scaled >> shift, scaled & (divisor - 1), divisor);
-    if (digits == kTenToTheDigits) return Digits{kTenToTheDigits / 10, x + 1};
-    return Digits{digits, x};
-  }
   // Whole numbers, and the far ends of the range.
   uint64_t digits = DigitsAt(mantissa, binary_exponent, x);
   if (digits >= kTenToTheDigits) digits = DigitsAt(mantissa, binary_exponent, ++x);
@@ -133,7 +153,7 @@ Digits NineDigits(float value) {
   return Digits{digits, x};
 }
 
-// "00" to "99", so that digits are written two at a time.
+// "00" to "99": the two digits of an exponent.
 constexpr std::array<char, 200> kDigitPairs = [] {
   std::array<char, 200> pairs{};
   for (int i = 0; i < 100; ++i) {
@@ -143,20 +163,44 @@ constexpr std::array<char, 200> kDigitPairs = [] {
   return pairs;
 }();
 
+// "00000000": eight zero digits in one word.
+constexpr uint64_t kZeroDigits = 0x3030'3030'3030'3030;
+
 // The eight digits of d (below 10^8) as characters, the first in the lowest
-// byte, so that they are stored with one write. Made in pairs from two
-// independent halves rather than a digit at a time, where each division
-// would wait for the one before.
+// byte, so that they are stored with one write. Worked out on all the
+// digits at once, each multiplication splitting every number of the word
+// in two: two halves of four digits in 32-bit lanes, the pairs in 16-bit
+// lanes, the digits in bytes. The multipliers divide exactly for the
+// numbers a lane can hold (x * 10486 >> 20 is x / 100 below 10^4, x * 103
+// >> 10 is x / 10 below 100), and no lane's product reaches the next one.
 uint64_t EightDigits(uint32_t d) {
-  const uint32_t high = d / 10'000, low = d % 10'000;
-  char eight[8];
-  std::memcpy(eight, &kDigitPairs[2 * (high / 100)], 2);
-  std::memcpy(eight + 2, &kDigitPairs[2 * (high % 100)], 2);
-  std::memcpy(eight + 4, &kDigitPairs[2 * (low / 100)], 2);
-  std::memcpy(eight + 6, &kDigitPairs[2 * (low % 100)], 2);
-  uint64_t word;
-  std::memcpy(&word, eight, sizeof word);
-  return word;
+  const uint64_t halves = d / 10'000 | uint64_t(d % 10'000) << 32;
+  const uint64_t hundreds = (halves * 10486 >> 20) & 0x0000'007F'0000'007F;
+  const uint64_t pairs = hundreds | (halves - hundreds * 100) << 16;
+  const uint64_t tens = (pairs * 103 >> 10) & 0x000F'000F'000F'000F;
+  return (tens | (pairs - tens * 10) << 8) | kZeroDigits;
+}
+
+// Writes a whole number below 10^9, with a minus sign when negative: the
+// digits as one or two words, the zeros before the first digit shifted
+// out. Needs kNumberChars of room, like WriteG9.
+std::size_t WriteWhole(bool negative, uint32_t whole, char* out) {
+  char* p = out;
+  if (negative) *p++ = '-';
+  constexpr uint32_t kTenToTheEight = 100'000'000;
+  if (whole >= kTenToTheEight) {
+    *p = char('0' + whole / kTenToTheEight);
+    const uint64_t rest = EightDigits(whole % kTenToTheEight);
+    std::memcpy(p + 1, &rest, 8);
+    return std::size_t(p + 9 - out);
+  }
+  const uint64_t digits = EightDigits(whole);
+  // The leading zeros are the lowest bytes that are '0'; a zero keeps one.
+  const uint64_t marks = digits ^ kZeroDigits;
+  const int zeros = marks == 0 ? 7 : __builtin_ctzll(marks) / 8;
+  const uint64_t shown = digits >> (8 * zeros);
+  std::memcpy(p, &shown, 8);
+  return std::size_t(p + 8 - zeros - out);
 }
 
 // Writes d (nine digits) at decimal exponent x as %.9g does: plain for
@@ -165,16 +209,12 @@ uint64_t EightDigits(uint32_t d) {
 // in pieces and read back, so out needs kNumberChars of room whatever the
 // length written.
 std::size_t WriteG9(bool negative, uint64_t d, int x, char* out) {
-  // The significant digits once the trailing zeros go: four, two and one at
-  // a time, three tests rather than a loop of up to eight.
-  int used = kDigits;
-  uint64_t t = d;
-  if (t % 10'000 == 0) t /= 10'000, used -= 4;
-  if (t % 100 == 0) t /= 100, used -= 2;
-  if (t % 10 == 0) t /= 10, used -= 1;
-  if (t % 10 == 0) used -= 1;  // all nine: the first digit alone
   const char first = char('0' + d / 100'000'000);
   const uint64_t rest = EightDigits(uint32_t(d % 100'000'000));  // the digits after the first
+  // The significant digits once the trailing zeros go: the '0' bytes at the
+  // top of rest are those zeros, and all eight leave the first digit alone.
+  const uint64_t marks = rest ^ kZeroDigits;
+  const int used = marks == 0 ? 1 : kDigits - __builtin_clzll(marks) / 8;
   char* p = out;
   if (negative) *p++ = '-';
   if (x >= -4 && x < kDigits) {
@@ -207,21 +247,60 @@ std::size_t WriteG9(bool negative, uint64_t d, int x, char* out) {
   return std::size_t(p + 2 - out);
 }
 
+#else
+
+// Writes a whole number below 10^9, with a minus sign when negative.
+std::size_t WriteWhole(bool negative, uint32_t whole, char* out) {
+  char* p = out;
+  if (negative) *p++ = '-';
+  return std::size_t(std::to_chars(p, out + kNumberChars, whole).ptr - out);
+}
+
 #endif  // GAIKAKU_FAST_G9
 
-}  // namespace
-
-std::size_t FormatG9(float value, char* out) {
+// FormatG9 of what FormatFraction leaves: infinities, NaN, the far ends of
+// the range, and every value on machines without 128-bit integers or with
+// their bytes the other way round.
+[[gnu::noinline]] std::size_t FormatRare(float value, char* out) {
 #if defined(GAIKAKU_FAST_G9)
-  if (std::isfinite(value) && value != 0) {
+  if (std::isfinite(value)) {
     const Digits d = NineDigits(std::fabs(value));
     if (d.value != 0) return WriteG9(std::signbit(value), d.value, d.exponent, out);
   }
 #endif
-  // Zeros, infinities, NaN, values too small for the arithmetic above, and
-  // machines without 128-bit integers or with their bytes the other way
-  // round: printf itself.
+  // Infinities, NaN and values too small for the arithmetic above: printf
+  // itself.
   return PrintfG9(double(value), out);
+}
+
+// FormatG9 of any value but a whole number below 10^9. A function of its
+// own, never inlined, so that the whole numbers pass through a FormatG9
+// small enough to save no registers; and its common values call nothing,
+// so that it saves none either.
+[[gnu::noinline]] std::size_t FormatFraction(float value, char* out) {
+#if defined(GAIKAKU_FAST_G9)
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const Digits d = CommonDigits(bits & ~kSignBit);
+  if (d.value != 0) return WriteG9((bits & kSignBit) != 0, d.value, d.exponent, out);
+#endif
+  return FormatRare(value, out);
+}
+
+}  // namespace
+
+std::size_t FormatG9(float value, char* out) {
+  // A whole number of at most nine digits is written as %d would write it,
+  // which is what %.9g makes of it: every coordinate of a side along an
+  // axis, and most of the lesson's others. Below 10^9 the conversion to an
+  // integer is exact, and a value with a fraction (below 2^23, where every
+  // integer is a float) never equals its whole part; NaN fails the test.
+  const float magnitude = std::fabs(value);
+  if (magnitude < kWholeLimit) {
+    const auto whole = uint32_t(magnitude);
+    if (float(whole) == magnitude) return WriteWhole(std::signbit(value), whole, out);  // -0 too, as printf writes it
+  }
+  return FormatFraction(value, out);
 }
 
 void TraceLine::Grow(std::size_t capacity) {
@@ -232,19 +311,14 @@ void TraceLine::Grow(std::size_t capacity) {
   capacity_ = capacity;
 }
 
-TraceLine& TraceLine::Int(int value) {
-  constexpr std::size_t kIntChars = 12;  // a sign and ten digits
-  char* out = Room(1 + kIntChars);
+char* LineAt::WriteLongerInt(int value, char* out) {
   *out = ' ';
-  const std::to_chars_result written = std::to_chars(out + 1, out + 1 + kIntChars, value);
-  size_ = std::size_t(written.ptr - buffer_.get());
-  return *this;
+  return std::to_chars(out + 1, out + 1 + kIntChars, value).ptr;
 }
 
-TraceLine& TraceLine::Number(float value) {
-  char* out = Room(1 + kNumberChars);
-  *out = ' ';
-  size_ += 1 + FormatG9(value, out + 1);
+LineAt& LineAt::Number(float value) {
+  *end_ = ' ';
+  end_ += 1 + FormatG9(value, end_ + 1);
   return *this;
 }
 
@@ -264,9 +338,37 @@ TraceLine& TraceLine::Quoted(std::string_view escaped) {
   return *this;
 }
 
+namespace {
+
+// The bytes below 0x80 that code page 932 reads as the same code point,
+// which UTF-8 writes as that byte: found once from the code page's own
+// table, so that a text of them alone (a number item, say) is copied as it
+// is rather than converted.
+const std::array<bool, 0x80>& SameInUtf8() {
+  static const std::array<bool, 0x80> kSame = [] {
+    std::array<bool, 0x80> same{};
+    for (std::size_t b = 0; b < same.size(); ++b) {
+      same[b] = b < 0x20 || picture::Cp932ToUnicode(uint16_t(b)) == std::optional<char32_t>(char32_t(b));
+    }
+    return same;
+  }();
+  return kSame;
+}
+
+}  // namespace
+
 std::string EscapedUtf8(const picture::Cp932String& text) {
+  const std::string& bytes = text.bytes();
+  const std::array<bool, 0x80>& same = SameInUtf8();
+  const bool as_it_is = std::all_of(bytes.begin(), bytes.end(), [&](char ch) {
+    const auto b = static_cast<unsigned char>(ch);
+    return b < same.size() && same[b];
+  });
+  const std::string converted = as_it_is ? std::string() : picture::Utf8FromCp932(text);
+  const std::string& utf8 = as_it_is ? bytes : converted;
   std::string out;
-  for (char ch : picture::Utf8FromCp932(text)) {
+  out.reserve(utf8.size());
+  for (char ch : utf8) {
     if (ch == '"' || ch == '\\') out += '\\';
     out += ch;
   }

@@ -13,8 +13,54 @@ namespace screen {
 
 // Room for any number FormatG9 writes.
 inline constexpr std::size_t kNumberChars = 32;
+// Room for any number Int writes: a sign and ten digits.
+inline constexpr std::size_t kIntChars = 11;
 
 class KeptNumber;
+
+// Writes the pieces of a trace line straight into memory that the caller
+// has made room in: the recorder puts a line of numbers into the trace
+// writer's buffer with it, with no copy and no check per piece. Each piece
+// but the word starts with its space, and reads as the printf conversion
+// named at TraceLine writes it.
+class LineAt {
+ public:
+  explicit LineAt(char* out) : end_(out) {}
+
+  LineAt& Word(std::string_view word) {
+    std::memcpy(end_, word.data(), word.size());
+    end_ += word.size();
+    return *this;
+  }
+  // At most 1 + kIntChars characters.
+  LineAt& Int(int value) {
+    // One digit, as most colours and positions are, without a call.
+    constexpr unsigned kDigitsBase = 10;
+    if (unsigned(value) < kDigitsBase) {
+      end_[0] = ' ';
+      end_[1] = char('0' + value);
+      end_ += 2;
+      return *this;
+    }
+    end_ = WriteLongerInt(value, end_);
+    return *this;
+  }
+  // At most 1 + kNumberChars characters.
+  LineAt& Number(float value);
+  // The same, from the text kept for the value the last time.
+  inline LineAt& Number(float value, KeptNumber& kept);
+
+  // Where the line written so far ends.
+  char* end() const { return end_; }
+
+ private:
+  // Writes a space and the number from out, returning the end: a function
+  // of its own rather than a member, so that no call is given the address
+  // of the line and its end stays in a register from piece to piece.
+  static char* WriteLongerInt(int value, char* out);
+
+  char* end_;
+};
 
 // One line of the trace, put together piece by piece without printf: with a
 // trace on, the runtime writes a line for every operation, several for each
@@ -33,12 +79,18 @@ class TraceLine {
     return *this;
   }
   // A space and the number as %d writes it.
-  TraceLine& Int(int value);
+  TraceLine& Int(int value) {
+    return Piece(1 + kIntChars, [value](LineAt& at) { at.Int(value); });
+  }
   // A space and the number, widened to double, as %.9g writes it.
-  TraceLine& Number(float value);
+  TraceLine& Number(float value) {
+    return Piece(1 + kNumberChars, [value](LineAt& at) { at.Number(value); });
+  }
   // The same, from the text kept for the value the last time (see
   // KeptNumber).
-  inline TraceLine& Number(float value, KeptNumber& kept);
+  TraceLine& Number(float value, KeptNumber& kept) {
+    return Piece(1 + kNumberChars, [value, &kept](LineAt& at) { at.Number(value, kept); });
+  }
   // A space and the text as %s writes it: up to a NUL byte, if it holds one.
   TraceLine& Text(std::string_view text);
   // A space and the escaped text (see EscapedUtf8) in double quotes, as %s
@@ -54,6 +106,14 @@ class TraceLine {
   char* Room(std::size_t n) {
     if (capacity_ - size_ < n) Grow(size_ + n);
     return buffer_.get() + size_;
+  }
+  // A piece of at most n characters, written by write into a LineAt.
+  template <typename Write>
+  TraceLine& Piece(std::size_t n, Write write) {
+    LineAt at(Room(n));
+    write(at);
+    size_ = std::size_t(at.end() - buffer_.get());
+    return *this;
   }
   void Put(std::string_view text) {
     // An empty view may have no data at all, which memcpy must not be given.
@@ -87,12 +147,11 @@ std::string EscapedUtf8(const picture::Cp932String& text);
 
 // FormatG9 of the float a trace printed last in one place, kept for the
 // next line: a side stretched along an axis keeps one of its coordinates
-// from press to press. A value is kept once it comes a second time in a
-// row; the text of one that changes on every press is never copied. Values
-// are told apart by their bits, so that 0 and -0 are two.
+// for several presses, and the ring its radius for all of them. Values are
+// told apart by their bits, so that 0 and -0 are two.
 class KeptNumber {
  private:
-  friend class TraceLine;
+  friend class LineAt;
 
   static uint32_t Bits(float value) {
     uint32_t bits;
@@ -101,33 +160,28 @@ class KeptNumber {
   }
 
   uint32_t bits_ = 0;     // the value printed last
-  bool seen_ = false;     // whether bits_ holds one yet
-  std::size_t size_ = 0;  // the characters of its text kept, 0 for none
+  std::size_t size_ = 0;  // the characters of its text, 0 before the first
   char text_[kNumberChars];
 };
 
-TraceLine& TraceLine::Number(float value, KeptNumber& kept) {
-  char* out = Room(1 + kNumberChars);
-  *out = ' ';
+LineAt& LineAt::Number(float value, KeptNumber& kept) {
+  *end_ = ' ';
+  char* const out = end_ + 1;
   const uint32_t bits = KeptNumber::Bits(value);
+  // The whole array either way, whatever the length: a copy of a length
+  // known here is a few moves rather than a call, cheap enough to make of
+  // every new value too.
   if (kept.size_ != 0 && bits == kept.bits_) {
-    // The whole array, whatever the length: a copy of a length known here
-    // is a few moves rather than a call.
-    std::memcpy(out + 1, kept.text_, kNumberChars);
-    size_ += 1 + kept.size_;
+    std::memcpy(out, kept.text_, kNumberChars);
+    end_ = out + kept.size_;
     return *this;
   }
-  // Written where it goes; kept from there when the value came last time too.
-  const std::size_t n = FormatG9(value, out + 1);
-  if (kept.seen_ && bits == kept.bits_) {
-    std::memcpy(kept.text_, out + 1, n);
-    kept.size_ = n;
-  } else {
-    kept.bits_ = bits;
-    kept.seen_ = true;
-    kept.size_ = 0;
-  }
-  size_ += 1 + n;
+  // Written where it goes, and kept from there.
+  const std::size_t n = FormatG9(value, out);
+  std::memcpy(kept.text_, out, kNumberChars);
+  kept.bits_ = bits;
+  kept.size_ = n;
+  end_ = out + n;
   return *this;
 }
 
@@ -136,6 +190,8 @@ TraceLine& TraceLine::Number(float value, KeptNumber& kept) {
 class EscapedUtf8Cache {
  public:
   const std::string& Of(const picture::Cp932String& text);
+  // Whether Of(text) would give what the last call gave.
+  bool Holds(const picture::Cp932String& text) const { return text == text_; }
 
   // What the last call returned.
   const std::string& escaped() const { return escaped_; }
