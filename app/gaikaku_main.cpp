@@ -26,8 +26,11 @@ constexpr char kUsage[] =
     "  --version    show the version and exit\n"
     "  --play FILE  type the keys of FILE, a key script or a picture saved\n"
     "               with F12, at a pace a class can follow, then leave the\n"
-    "               lesson to the keyboard; while they play, Space pauses,\n"
-    "               F5 goes faster and Esc stops\n"
+    "               lesson to the keyboard; while they play, Space pauses\n"
+    "               and goes on, the right arrow or N plays one side more,\n"
+    "               F5 or + goes faster (up to every key at once), End\n"
+    "               types every key left at once, and Esc stops them and\n"
+    "               leaves the lesson to the keyboard from there\n"
     "In the window: F11 or Alt+Enter switches full screen on and off,\n"
     "F12 saves the screen as a PNG in the pictures folder.\n";
 

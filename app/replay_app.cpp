@@ -1,5 +1,6 @@
 #include "app/replay_app.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -22,7 +23,9 @@
 #include "io/output_file.h"
 #include "io/png_writer.h"
 #include "io/printable.h"
+#include "io/refusal_texts.h"
 #include "io/trace_writer.h"
+#include "io/zip_archive.h"
 #include "lesson/lesson.h"
 #include "screen/runtime.h"
 
@@ -43,6 +46,7 @@ constexpr const char* kUsage =
     "  --list-keys   print the keys of SCRIPT one a line, as the trace names them\n"
     "  --summary     run the lesson on the keys of each FILE (pictures or scripts)\n"
     "                and print one CSV row a file: sides, closed, angles, sum, turns;\n"
+    "                a ZIP archive is a row for each file in it (ARCHIVE/PATH);\n"
     "                every argument after it is a FILE, whatever it starts with\n"
     "  --help, --version\n"
     "Script: keys separated by white space, # starts a comment;\n"
@@ -251,18 +255,54 @@ bool WriteText(const std::string& path, const picture::TextLayer& text) {
   return WriteOutput(path, rows);
 }
 
-// The row of one file of the class table: its figure, or why it has none.
-class_table::SummaryRow RowOfFile(const std::string& file) {
+// The row of a file's keys as they were read: its figure, or why it has none.
+class_table::SummaryRow RowOfKeys(std::string name, const io::KeysFile& found) {
   class_table::SummaryRow row;
-  row.file = file;
-  // Each file is read and checked whole before the lesson runs on it, so
-  // that a file is either a row of figures or a row of its refusal.
-  io::KeysFile found = file == kStandardInput ? io::ReadKeys(std::make_unique<io::DescriptorInput>(STDIN_FILENO),
-                                                             io::ScriptReading::kWhole)
-                                              : io::ReadKeysFile(file, io::ScriptReading::kWhole);
+  row.file = std::move(name);
   row.refusal = found.fault ? found.fault->JapaneseLine() : class_table::RefusalOfKeys(found.keys->KeyCount());
   if (row.refusal.empty()) row.figure = class_table::FigureOfKeys(*found.keys);
   return row;
+}
+
+// The row of a file of no bytes, what a failed upload or copy leaves: it
+// reads as a file that cannot be read, in the page as here.
+class_table::SummaryRow RowOfEmptyFile(std::string name) {
+  class_table::SummaryRow row;
+  row.file = std::move(name);
+  row.refusal = io::kRefusalUnreadable;
+  return row;
+}
+
+// Whether path names a regular file of no bytes.
+bool IsEmptyFile(const std::string& path) {
+  struct stat named {};
+  return stat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) && named.st_size == 0;
+}
+
+// The row of one file of the class table: its figure, or why it has none.
+class_table::SummaryRow RowOfFile(const std::string& file) {
+  if (file != kStandardInput && IsEmptyFile(file)) return RowOfEmptyFile(file);
+  // Each file is read and checked whole before the lesson runs on it, so
+  // that a file is either a row of figures or a row of its refusal.
+  const io::KeysFile found = file == kStandardInput ? io::ReadKeys(std::make_unique<io::DescriptorInput>(STDIN_FILENO),
+                                                                   io::ScriptReading::kWhole)
+                                                    : io::ReadKeysFile(file, io::ScriptReading::kWhole);
+  return RowOfKeys(file, found);
+}
+
+// The row of one entry of an archive, named by the archive's name and the
+// entry's path in it ("class.zip/3組/山田/gaikaku.png"), so that the name says
+// where to find the file whether the archive is unpacked or not.
+class_table::SummaryRow RowOfEntry(const std::string& archive_name, const io::ArchiveEntry& entry) {
+  std::string name = archive_name + "/" + entry.name;
+  if (entry.fault != io::ArchiveFault::kNone) {
+    class_table::SummaryRow row;
+    row.file = std::move(name);
+    row.refusal = io::JapaneseLineOf(entry.fault);
+    return row;
+  }
+  if (entry.bytes.empty()) return RowOfEmptyFile(std::move(name));
+  return RowOfKeys(std::move(name), io::KeysOfBytes(entry.bytes));
 }
 
 // Writes a piece of the table to standard output, straight, so that what is
@@ -289,15 +329,45 @@ void GiveLargeBlocksBack() {
 #endif
 }
 
+// The rows of an archive of hand-ins, one an entry in the archive's order,
+// each written before the next entry is read, so that an archive of any
+// size takes the memory of one of its files; or one row for an archive that
+// cannot be read. Returns false when the table can no longer be written.
+bool WriteArchiveRows(const std::string& file, const io::ZipArchive& archive, bool* refused) {
+  if (archive.fault() != io::ArchiveFault::kNone) {
+    class_table::SummaryRow row;
+    row.file = file;
+    row.refusal = io::JapaneseLineOf(archive.fault());
+    *refused = true;
+    return WriteTablePiece(class_table::SummaryCsvRow(row));
+  }
+  for (std::size_t index = 0; index < archive.size(); ++index) {
+    const std::optional<io::ArchiveEntry> entry = archive.Entry(index);
+    if (!entry) continue;  // a folder
+    const class_table::SummaryRow row = RowOfEntry(file, *entry);
+    *refused = *refused || !row.refusal.empty();
+    if (!WriteTablePiece(class_table::SummaryCsvRow(row))) return false;
+  }
+  return true;
+}
+
 // --summary: the lesson run on the keys of every file, and the table of
 // their figures on standard output. The header comes first and then each
 // row as soon as its file is done, so that a class of any size needs the
-// memory of one file, and the rows made are kept whatever stops the run.
+// memory of one file, and the rows made are kept whatever stops the run. A
+// ZIP archive (a learning site's "download all") is a row for each of its
+// files.
 int Summary(const std::vector<std::string>& files) {
   GiveLargeBlocksBack();
   if (!WriteTablePiece(class_table::SummaryHeader())) return 1;
   bool refused = false;
   for (const std::string& file : files) {
+    if (file != kStandardInput) {
+      if (const std::unique_ptr<io::ZipArchive> archive = io::ZipArchive::OpenIfZip(file)) {
+        if (!WriteArchiveRows(file, *archive, &refused)) return 1;
+        continue;
+      }
+    }
     const class_table::SummaryRow row = RowOfFile(file);
     refused = refused || !row.refusal.empty();
     // A table that cannot be written loses every later row too: the files

@@ -34,4 +34,17 @@ inline constexpr char kRefusalNeitherAfter[] = "で読めなくなります）";
 // A key script where only a picture is taken (the page opens pictures).
 inline constexpr char kRefusalNotAPicture[] = "保存した画像のファイルではありません";
 
+// Why a file of a ZIP archive of hand-ins, or the archive itself, is not
+// read (io/zip_archive.h); the class table puts the path in the archive, or
+// the archive's name, beside it.
+inline constexpr char kRefusalArchiveUnsafePath[] =
+    "フォルダの外を指しうる名前（「..」や「\\」を含む名前、「/」や「C:」で始まる名前）なので読みません";
+inline constexpr char kRefusalArchiveEncrypted[] = "パスワードがかかっているので読めません";
+inline constexpr char kRefusalArchiveMethod[] = "対応していない圧縮方式なので読めません";
+inline constexpr char kRefusalArchiveDamagedEntry[] = "ZIP ファイルの中のこのファイルが壊れています";
+inline constexpr char kRefusalArchiveDamaged[] = "ZIP ファイルが壊れています";
+// More files than a class table takes, around the most it takes.
+inline constexpr char kRefusalArchiveTooManyBefore[] = "ファイルが多すぎて読めません（";
+inline constexpr char kRefusalArchiveTooManyAfter[] = " 個まで）";
+
 }  // namespace io

@@ -168,4 +168,28 @@ std::string Utf8FromCp932(const Cp932String& text) {
   return out;
 }
 
+std::string Utf8FromCp932Name(std::string_view bytes) {
+  // The first byte beyond ASCII, which alone of them stands for itself.
+  constexpr uint8_t kFirstBeyondAscii = 0x80;
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const uint8_t b = uint8_t(bytes[i]);
+    if (b <= kFirstBeyondAscii) {
+      AppendUtf8(out, b);
+    } else if (!IsLeadByte(b)) {
+      AppendUtf8(out, Cp932ToUnicode(b).value_or(kReplacement));
+    } else if (i + 1 == bytes.size()) {
+      AppendUtf8(out, kReplacement);
+    } else {
+      const uint8_t trail = uint8_t(bytes[i + 1]);
+      std::optional<char32_t> cp;
+      if (IsTrailByte(trail)) cp = Cp932ToUnicode(uint16_t(b << 8 | trail));
+      AppendUtf8(out, cp.value_or(kReplacement));
+      // An ASCII byte that ends no pair is a character of its own.
+      if (cp || trail >= kFirstBeyondAscii) ++i;
+    }
+  }
+  return out;
+}
+
 }  // namespace picture

@@ -56,6 +56,14 @@ Cp932String Cp932Literal(std::string_view utf8);
 // Converts to UTF-8. A lone or broken byte becomes U+FFFD.
 std::string Utf8FromCp932(const Cp932String& text);
 
+// Converts bytes that name a file in code page 932 (a ZIP archive's names
+// from Japanese Windows) to UTF-8, exactly as the browsers' Shift_JIS decoder
+// reads them (the WHATWG Encoding Standard), so that the page and the
+// programs name a file alike: every ASCII byte and 0x80 stand for themselves,
+// a pair without a character is one U+FFFD, and a byte that cannot follow a
+// lead byte is one U+FFFD with the lead, or, when it is ASCII, read afresh.
+std::string Utf8FromCp932Name(std::string_view bytes);
+
 // Decodes one UTF-8 code point at s[pos]; advances pos. Returns nothing on a
 // malformed sequence (pos then moves past one byte).
 std::optional<char32_t> DecodeUtf8(std::string_view s, std::size_t& pos);

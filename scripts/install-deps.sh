@@ -12,6 +12,7 @@ make
 pkg-config
 libsdl2-dev
 libpng-dev
+libzip-dev
 unifont
 libgtest-dev
 googletest
@@ -31,9 +32,11 @@ libxtst-dev
 libxext-dev
 openbox
 emscripten
+zopfli
 chromium
 firefox-esr
 webkit2gtk-driver
+poppler-utils
 "
 # The browser tests' driver comes from npm; node's own package brings npm
 # where node is not Debian's.

@@ -3,11 +3,13 @@
 #   1. TypeScript's checker over the JSDoc types of the page's scripts (with
 #      the browser's library), of the class view's worker (the worker's
 #      library), of the packer's modules (node's), all in strict mode, and of
-#      the tests' modules (node's, without strict's demand for a type on
-#      every parameter);
+#      the tests' modules and the tree's own node tools (scripts/*.mjs)
+#      (node's, without strict's demand for a type on every parameter);
 #   2. Prettier's formatting (.prettierrc.json) of every tracked .js and .mjs
 #      file;
-#   3. ShellCheck on every tracked shell script, following what it sources.
+#   3. ShellCheck on every tracked shell script, following what it sources;
+#   4. the page's scripts held to their size (scripts/check-page-scripts.mjs):
+#      no file over 300 lines, no function over 60.
 # Exit status 0 when all is clean, 1 on any finding (each named by file and
 # line), 2 when a tool is missing.
 #
@@ -67,7 +69,7 @@ tree_files() {
 page_scripts=$(tree_files 'hosts/web/page_*.js' 'hosts/web/class_*.js')
 worker_scripts=$(tree_files 'hosts/web/summary_*.js')
 host_modules=$(tree_files 'hosts/web/*.mjs')
-test_modules=$(tree_files 'tests/web/*.mjs' 'tests/web/**/*.mjs')
+test_modules=$(tree_files 'tests/web/*.mjs' 'tests/web/**/*.mjs' 'scripts/*.mjs')
 shell_scripts=$(tree_files '*.sh')
 
 # The lists are of the tree's own names, which hold no spaces.
@@ -81,6 +83,7 @@ shell_scripts=$(tree_files '*.sh')
   check "formatting of the JavaScript" "$node_bin/prettier" --check --log-level warn $page_scripts \
     $worker_scripts $host_modules $test_modules
   check "the shell scripts" shellcheck -x $shell_scripts
+  check "the size of the page's scripts" node scripts/check-page-scripts.mjs
 }
 
 if [ "$failed" -ne 0 ]; then

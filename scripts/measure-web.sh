@@ -2,7 +2,8 @@
 # The browser page's figures (make measure-web, after make web): its size
 # and gzip size; in Chromium, Firefox and WebKitGTK its first frame from disk
 # and the time a key press takes to show, each against a minimal page in the
-# same engine; and 10,000 up-arrow presses against the native replay.
+# same engine; 10,000 up-arrow presses, and a run kept over a reload typed
+# again, against the native replay of the same keys.
 set -eu
 cd "$(dirname "$0")/.."
 GAIKAKU_PAGE=${GAIKAKU_PAGE:-$PWD/build-web/gaikaku.html} \

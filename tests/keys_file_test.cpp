@@ -175,7 +175,8 @@ void Expect(io::KeysFile& file, const Case& c, int keys, const std::string& faul
 
 // Reads every case through every route.
 void CheckEveryRoute(const std::vector<Case>& cases) {
-  const std::filesystem::path dir = test_files::FreshTestFolder("gaikaku-keys-file");
+  const test_files::ScratchFolder folder("gaikaku-keys-file");
+  const std::filesystem::path& dir = folder.path();
   for (const Case& c : cases) {
     const std::filesystem::path path = dir / "keys";
     std::ofstream(path, std::ios::binary) << c.bytes;
@@ -212,7 +213,8 @@ TEST(KeysFileDeathTest, FilesPastTheBoundAreRefusedOrStreamed) {
 // A name that gives no bytes at all says why in the words of the reader's
 // own failure, and tells which of these it is.
 TEST(KeysFile, AFileThatCannotBeOpenedSaysWhy) {
-  const std::filesystem::path dir = test_files::FreshTestFolder("gaikaku-keys-file");
+  const test_files::ScratchFolder folder("gaikaku-keys-file");
+  const std::filesystem::path& dir = folder.path();
   std::ofstream(dir / "locked", std::ios::binary) << "space";
   std::filesystem::permissions(dir / "locked", std::filesystem::perms::none);
   std::ofstream(dir / "plain", std::ios::binary) << "space";
@@ -263,7 +265,8 @@ TEST(KeysFile, AFileThatCannotBeOpenedSaysWhy) {
 // here, since the test itself is the writer; a pipe whose writer has written
 // nothing yet is waited on too, as the class table's test shows.)
 TEST(KeysFile, APipeWithAWriterIsReadLikeStandardInput) {
-  const std::filesystem::path dir = test_files::FreshTestFolder("gaikaku-keys-file");
+  const test_files::ScratchFolder folder("gaikaku-keys-file");
+  const std::filesystem::path& dir = folder.path();
   const child_process::SafetyNet safety_net;
   const struct {
     const char* what;

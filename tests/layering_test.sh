@@ -1,10 +1,11 @@
 #!/bin/sh
 # Checks the layering of the source tree from its #include lines: each folder
 # includes only the folders it builds on, only the window host includes SDL,
-# only the file output includes libpng, and only lesson/texts.h holds the
-# lesson's Japanese texts; and the drawing of the folders in the developer's
-# guide shows exactly the arrows the includes make. A new include that crosses
-# a layer fails here before it can grow into a tangle.
+# only the file output includes libpng and only the archive reader libzip,
+# and only lesson/texts.h holds the lesson's Japanese texts; and the drawing
+# of the folders in the developer's guide shows exactly the arrows the
+# includes make. A new include that crosses a layer fails here before it can
+# grow into a tangle.
 #
 #   layering_test.sh SOURCE_DIR
 set -u
@@ -55,7 +56,7 @@ for folder in $layers fuzz; do
 done
 
 # Third-party headers stay in the one place that needs them.
-for pattern in '<SDL' '<png.h>'; do
+for pattern in '<SDL' '<png.h>' '<zip.h>'; do
   case $pattern in
     '<SDL') home=hosts/window ;;
     *) home=io ;;
@@ -66,6 +67,12 @@ for pattern in '<SDL' '<png.h>'; do
     echo "FAIL: $f includes $pattern, which only $home/ may"
     echo x >>"$marks"
   done
+done
+# Inside io/, libzip is the archive reader's alone, a library of its own
+# (gaikaku_zip) that the browser's build leaves out.
+grep -l '^#include <zip.h>' io/*.cpp io/*.h 2>/dev/null | grep -v '^io/zip_archive\.cpp$' | while read -r f; do
+  echo "FAIL: $f includes <zip.h>, which only io/zip_archive.cpp may"
+  echo x >>"$marks"
 done
 
 # The class table's rows and CSV are for every build of the lesson, the

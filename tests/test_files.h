@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 namespace test_files {
 
@@ -29,5 +30,24 @@ inline std::filesystem::path FreshTestFolder(const std::string& prefix) {
   std::filesystem::create_directories(dir);
   return dir;
 }
+
+// A FreshTestFolder for the scope of one test's function, removed with all
+// it holds when the scope ends, however the test ended: a failed assertion
+// returns through here too.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::string& prefix) : path_(FreshTestFolder(prefix)) {}
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
 
 }  // namespace test_files

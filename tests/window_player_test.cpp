@@ -60,24 +60,43 @@ TEST(Player, GivesEveryKeyOnceItsPauseIsOver) {
 TEST(Player, APauseStopsTheClockWhereItStood) {
   const std::unique_ptr<Player> player = Play({kSpace, kNine});
   player->TogglePause(At(1000));
-  EXPECT_TRUE(player->paused());
+  EXPECT_EQ(player->state(), screen::PlaybackState::kPaused);
   EXPECT_EQ(player->due(), std::nullopt);
   EXPECT_EQ(player->Take(At(9000), TextInput::kOff), std::nullopt);
   player->TogglePause(At(10000));
-  EXPECT_FALSE(player->paused());
+  EXPECT_EQ(player->state(), screen::PlaybackState::kPlaying);
   // 3000 ms of the 4000 were still to come.
   EXPECT_EQ(player->due(), At(13000));
   EXPECT_EQ(player->Take(At(13000), TextInput::kOff), kSpace);
 }
 
-TEST(Player, FasterHalvesEveryPauseUpToTheFastestThenGoesBack) {
+TEST(Player, FasterHalvesEveryPauseUpToAtOnceThenGoesBack) {
   const std::unique_ptr<Player> player = Play({kSpace, kNine});
-  const int speeds[] = {2, 4, 8, 1, 2};
+  const int speeds[] = {2, 4, 8};
   for (const int speed : speeds) {
     player->Faster();
-    EXPECT_EQ(player->speed(), speed);
+    EXPECT_EQ(player->speed().times(), speed);
     EXPECT_EQ(player->due(), At(4000 / speed));
   }
+  player->Faster();
+  EXPECT_TRUE(player->speed().at_once());
+  EXPECT_EQ(player->due(), kStart);
+  player->Faster();
+  EXPECT_EQ(player->speed(), screen::PlaybackSpeed::ClassPace());
+  EXPECT_EQ(player->due(), At(4000));
+}
+
+TEST(Player, StepsAndJumpsOnTheWindowsClock) {
+  const std::unique_ptr<Player> player = Play({kSpace, kNine, kZero});
+  player->Step(At(10));
+  EXPECT_EQ(player->Take(At(4000), TextInput::kOff), kSpace);
+  // The lesson now waits at the prompt: the step ends there.
+  EXPECT_EQ(player->Take(At(4001), TextInput::kOn), std::nullopt);
+  EXPECT_EQ(player->state(), screen::PlaybackState::kPaused);
+  player->JumpToEnd(At(5000));
+  EXPECT_EQ(player->Take(At(5000), TextInput::kOn), kNine);
+  EXPECT_EQ(player->Take(At(5000), TextInput::kOn), kZero);
+  EXPECT_TRUE(player->done());
 }
 
 TEST(Player, AnEmptyScriptIsDoneAtOnce) {

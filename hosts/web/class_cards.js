@@ -13,6 +13,7 @@
  * @property {HTMLElement} details its lines of text
  * @property {CardResult | null} result
  * @property {Uint8Array<ArrayBuffer> | null} row its line of the class table
+ * @property {ArrayBuffer | null} ink its picture's pixels for paper, until it is printed
  */
 
 /**
@@ -41,7 +42,7 @@ const ClassCards = Object.freeze({
     ClassCards.span(details, 'line', '読み込み中…');
     element.setAttribute('aria-label', `${file.name}：読み込み中`);
     /** @type {ClassCard} */
-    const card = { file, index, element, frame, details, result: null, row: null };
+    const card = { file, index, element, frame, details, result: null, row: null, ink: null };
     element.addEventListener('click', () => onOpen(card));
     return card;
   },
@@ -75,6 +76,15 @@ const ClassCards = Object.freeze({
   },
 
   /**
+   * Shows the cards drawn of the chart's bar chosen, or all of them.
+   * @param {ClassCard[]} cards
+   * @param {string | null} key the bar (ClassChart), or null
+   */
+  showOnly(cards, key) {
+    for (const card of cards) if (card.result) card.element.hidden = !ClassChart.shows(card.result, key);
+  },
+
+  /**
    * @param {CardResult} result
    * @param {CardPicture} picture
    * @returns {HTMLCanvasElement} the picture, at the size the worker shrank
@@ -82,6 +92,7 @@ const ClassCards = Object.freeze({
    */
   canvas(result, picture) {
     const canvas = document.createElement('canvas');
+    canvas.className = 'shown';
     canvas.width = result.width;
     canvas.height = result.height;
     if (picture.bitmap) {

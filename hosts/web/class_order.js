@@ -35,7 +35,7 @@
  * @property {number} total
  * @property {number} drawn
  * @property {number} refused
- * @property {string | null} fault why no list could be made, or null
+ * @property {string | null} fault why no list could be made (the browser's words), or null
  */
 
 const ClassOrder = Object.freeze({
@@ -108,7 +108,9 @@ const ClassOrder = Object.freeze({
    */
   progressText(progress) {
     const { total, drawn, refused, fault } = progress;
-    if (fault !== null) return `一覧を作れませんでした（${fault}）。`;
+    // The browser's own words for the fault are English and for the
+    // developer (the console has them); the teacher is told what to do.
+    if (fault !== null) return '一覧を作る途中で止まりました。ページを読み込み直してください。';
     if (drawn < total) return `${drawn} / ${total} 枚を読み込みました`;
     const notRead = refused > 0 ? `（読めなかったもの ${refused} 枚）` : '';
     return `${total} 枚を読み込みました${notRead}`;

@@ -1,8 +1,10 @@
 // The class view: the pictures a teacher opened together, one card each,
 // drawn and counted by the lesson run on the picture's keys (the program's
 // class table entry, in a worker, so that forty pictures never hold up the
-// page). A card opens its picture in the lesson; the table downloads as the
-// CSV of gaikaku-replay --summary. The lesson beneath waits as it was.
+// page). A chart above them counts the class, and its bars choose the cards
+// shown. A card opens its picture in the lesson; the table downloads as the
+// CSV of gaikaku-replay --summary, and the class prints. The lesson beneath
+// waits as it was.
 'use strict';
 
 /** What the tests and the measurements read; nothing here steers the view. */
@@ -41,6 +43,10 @@ class ClassView {
     this.returnButton = /** @type {HTMLButtonElement} */ (document.getElementById('class-return'));
     /** @private */
     this.sortButtons = /** @type {HTMLButtonElement[]} */ ([...this.view.querySelectorAll('button[data-sort]')]);
+    /** @private */
+    this.printButton = /** @type {HTMLButtonElement} */ (document.getElementById('class-print'));
+    /** @private */
+    this.chart = new ChartView((key) => ClassCards.showOnly(this.cards, key));
     this.stats = new ClassStats();
     /** @private @type {ClassWorker | null} */
     this.worker = null;
@@ -73,16 +79,14 @@ class ClassView {
       doneMs: 0,
     });
     this.sortCards('name');
+    this.chart.update([], { fresh: true });
     this.enter();
     this.showProgress();
     this.backButton.focus({ preventScroll: true });
     this.worker = new ClassWorker(
       files.length,
       (message) => this.onMessage(message),
-      (fault) => {
-        this.stats.fault = fault;
-        this.showProgress();
-      },
+      (fault) => this.failed(fault),
     );
   }
 
@@ -103,8 +107,9 @@ class ClassView {
   onMessage(message) {
     const worker = /** @type {ClassWorker} */ (this.worker);
     if (message.fault !== undefined) {
-      this.stats.fault = message.fault;
       worker.stop();
+      this.failed(message.fault);
+      return;
     } else if (message.header !== undefined) {
       this.header = message.header;
       worker.most = Number(message.most);
@@ -128,18 +133,32 @@ class ClassView {
     const card = this.cards[Number(message.index)];
     const result = /** @type {CardResult} */ (message.card);
     card.row = message.row || null;
+    card.ink = message.ink || null;
     ClassCards.fill(card, result, message);
+    ClassCards.showOnly([card], this.chart.chosen);
     stats.drawn++;
     if (!result.figure) stats.refused++;
     this.place(card);
+    this.chart.update(this.cards.flatMap((c) => (c.result ? [c.result] : [])));
     if (stats.drawn === 1) stats.firstMs = performance.now();
     if (stats.drawn === stats.total) stats.doneMs = performance.now();
+  }
+
+  /**
+   * The program could not go on: the teacher is told so, the console why.
+   * @private
+   * @param {string} fault the browser's words
+   */
+  failed(fault) {
+    console.error(`class view: ${fault}`);
+    this.stats.fault = fault;
+    this.showProgress();
   }
 
   /** @private */
   showProgress() {
     this.progress.textContent = ClassOrder.progressText(this.stats);
-    this.csvButton.disabled = !ClassOrder.tableReady(this.stats);
+    this.csvButton.disabled = this.printButton.disabled = !ClassOrder.tableReady(this.stats);
   }
 
   /**
@@ -230,7 +249,7 @@ class ClassView {
    * @returns {boolean} whether the focus was on a card
    */
   moveFocus(from, key) {
-    const elements = /** @type {HTMLElement[]} */ ([...this.grid.children]);
+    const elements = /** @type {HTMLElement[]} */ ([...this.grid.children]).filter((e) => !e.hidden);
     const at = elements.indexOf(/** @type {HTMLElement} */ (from));
     if (at < 0) return false;
     const columns = ClassOrder.columnsOf(elements.map((e) => e.offsetTop));
@@ -264,6 +283,7 @@ class ClassView {
       this.focusFirst();
     });
     this.csvButton.addEventListener('click', () => this.downloadCsv());
+    ClassPrint.attach(this.printButton, this.chart, () => (this.stats.shown ? this.cards : null));
     for (const button of this.sortButtons) {
       button.addEventListener('click', () => this.sortCards(/** @type {CardOrder} */ (button.dataset.sort)));
     }

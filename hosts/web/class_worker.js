@@ -1,5 +1,6 @@
-// The class view's worker: the page's own WebAssembly started a second time,
-// away from the page's thread, from the texts the page carries (the worker's
+// The class view's workers: the page's own WebAssembly started again in a
+// few workers side by side, away from the page's thread, each taking the
+// class's files from one queue, from the texts the page carries (the worker's
 // scripts, the program's constants and the program's loader). The page reads
 // each file for it, as it asks, since WebKit lets no worker of a page opened
 // from disk read a file.
@@ -18,50 +19,149 @@
  * @property {Uint8Array<ArrayBuffer>} [row]
  * @property {ImageBitmap} [bitmap]
  * @property {ArrayBuffer} [rgba]
+ * @property {ArrayBuffer} [ink] the card's picture in the ink palette, for paper
  */
 
 class ClassWorker {
   /**
-   * Starts the worker on count files.
+   * Starts the workers for count files.
    * @param {number} count
    * @param {(message: WorkerMessage) => void} onMessage
-   * @param {(fault: string) => void} onFault told when the worker cannot be made or fails
+   * @param {(fault: string) => void} onFault told when a worker cannot be made or fails
    */
   constructor(count, onMessage, onFault) {
-    /** @private @type {Worker | null} */
-    this.worker = null;
+    /** @private @type {Worker[]} */
+    this.workers = [];
     /** @private @type {string | null} */
     this.url = null;
-    /** The most bytes of a file the program reads, once the worker says. */
+    /** The most bytes of a file the program reads, once the workers say. */
     this.most = 0;
+    /** @private */
+    this.onMessage = onMessage;
+    /** @private The class's queue: the first file no worker has taken. */
+    this.queued = 0;
+    /** @private */
+    this.count = count;
+    /** @private @type {Map<number, Worker>} The worker each file read goes to. */
+    this.takers = new Map();
+    /** @private The workers that have not said they are done. */
+    this.working = 0;
+    /** @private Whether the view has been given the table's first bytes. */
+    this.headed = false;
+    const cores = typeof navigator !== 'undefined' ? navigator.hardwareConcurrency : 1;
     try {
       this.url = URL.createObjectURL(new Blob([ClassWorker.source()], { type: 'text/javascript' }));
-      this.worker = new Worker(this.url);
+      for (let i = 0; i < ClassWorker.countFor(count, cores); i++) this.workers.push(new Worker(this.url));
     } catch (e) {
+      this.stop();
       onFault(String(e && /** @type {Error} */ (e).message ? /** @type {Error} */ (e).message : e));
       return;
     }
-    this.worker.onmessage = (event) => onMessage(event.data);
-    this.worker.onerror = (e) => {
-      e.preventDefault();
-      this.stop();
-      onFault(e.message || 'worker');
-    };
-    const program = String(/** @type {HTMLElement} */ (document.getElementById('program')).textContent).trim();
-    this.worker.postMessage({ program, count });
+    this.working = this.workers.length;
+    for (const worker of this.workers) {
+      worker.onmessage = (event) => this.fromWorker(worker, event.data);
+      worker.onerror = (e) => {
+        e.preventDefault();
+        this.stop();
+        onFault(e.message || 'worker');
+      };
+    }
+    this.startWorkers();
   }
 
-  /** Ends the worker; what it still had to do is let go. */
+  /**
+   * How many workers run side by side: one a core the page's own thread
+   * leaves, a few at most (the files are read on the page's thread, and
+   * each worker holds a copy of the program), never more than the files.
+   * @param {number} files
+   * @param {number | undefined} cores navigator.hardwareConcurrency, which a browser may leave out
+   * @returns {number}
+   */
+  static countFor(files, cores) {
+    const spare = Math.min((cores || 1) - 1, ClassWorker.mostWorkers);
+    return Math.max(1, Math.min(spare, files));
+  }
+
+  /** The most workers that run side by side. */
+  static get mostWorkers() {
+    return 4;
+  }
+
+  /**
+   * The page's program, compiled once where the page has compiled it
+   * already, which the workers are given rather than compile it again.
+   * @type {Promise<WebAssembly.Module> | null}
+   */
+  static compiled = null;
+
+  /** @private Gives each worker the program: the compiled module, or its text where it cannot go. */
+  async startWorkers() {
+    const text = () => String(/** @type {HTMLElement} */ (document.getElementById('program')).textContent).trim();
+    /** @type {WebAssembly.Module | null} */
+    let compiled = null;
+    try {
+      compiled = ClassWorker.compiled ? await ClassWorker.compiled : null;
+    } catch (e) {
+      compiled = null; // the workers inflate and compile the text instead
+    }
+    for (const worker of this.workers) {
+      try {
+        worker.postMessage({ program: compiled || text() });
+      } catch (e) {
+        // A browser that cannot send a module to a worker: the text then.
+        worker.postMessage({ program: text() });
+      }
+    }
+  }
+
+  /**
+   * @private
+   * @param {Worker} worker
+   * @param {WorkerMessage & { ask?: boolean }} message
+   */
+  fromWorker(worker, message) {
+    if (message.ask) {
+      this.answerAsk(worker);
+    } else if (message.header !== undefined) {
+      if (this.headed) return;
+      this.headed = true;
+      this.onMessage(message);
+    } else if (message.done) {
+      this.working--;
+      if (this.working === 0) this.onMessage(message);
+    } else {
+      this.onMessage(message);
+    }
+  }
+
+  /**
+   * A worker asks for a file: the next of the class's queue, which the view
+   * reads and sends (send), or the end of the queue.
+   * @private
+   * @param {Worker} worker
+   */
+  answerAsk(worker) {
+    if (this.queued >= this.count) {
+      worker.postMessage({ end: true });
+      return;
+    }
+    const index = this.queued++;
+    this.takers.set(index, worker);
+    this.onMessage({ next: index });
+  }
+
+  /** Ends the workers; what they still had to do is let go. */
   stop() {
-    if (this.worker) this.worker.terminate();
-    this.worker = null;
+    for (const worker of this.workers) worker.terminate();
+    this.workers = [];
+    this.takers.clear();
     if (this.url) URL.revokeObjectURL(this.url);
     this.url = null;
   }
 
   /**
    * Sends one file's bytes, no more than the program reads, read off the
-   * page's thread.
+   * page's thread, to the worker that asked for it.
    * @param {number} index
    * @param {File} file
    */
@@ -73,9 +173,12 @@ class ClassWorker {
     } catch (e) {
       bytes = null; // the card says that the file could not be read
     }
-    const to = this.worker;
+    const to = this.takers.get(index);
     if (!to) return; // stopped meanwhile, or another class opened
-    to.postMessage({ index, name: file.name, bytes }, bytes ? [bytes] : []);
+    this.takers.delete(index);
+    // A file of an archive may be refused for what the archive says of it.
+    const refusal = /** @type {{ refusal?: number }} */ (file).refusal || 0;
+    to.postMessage({ index, name: file.name, bytes, refusal }, bytes ? [bytes] : []);
   }
 
   /**

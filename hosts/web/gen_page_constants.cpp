@@ -16,6 +16,8 @@
 
 #include "hosts/web/summary_texts.h"
 #include "hosts/web/web_host.h"
+#include "io/png_chunks.h"
+#include "io/zip_archive.h"
 #include "lesson/layout.h"
 #include "picture/geometry.h"
 #include "picture/text_layer.h"
@@ -57,11 +59,18 @@ std::string Frozen(const Fields& fields) {
 
 // How a queued input is packed: its kinds.
 Fields InputKinds() {
-  return {{"key", Int(int(web::InputKind::kKey))},
-          {"text", Int(int(web::InputKind::kText))},
-          {"picture", Int(int(web::InputKind::kPicture))},
-          {"open", Int(int(web::InputKind::kOpen))},
-          {"restart", Int(int(web::InputKind::kRestart))}};
+  return {{"key", Int(int(web::InputKind::kKey))},         {"text", Int(int(web::InputKind::kText))},
+          {"picture", Int(int(web::InputKind::kPicture))}, {"open", Int(int(web::InputKind::kOpen))},
+          {"restart", Int(int(web::InputKind::kRestart))}, {"playback", Int(int(web::InputKind::kPlayback))}};
+}
+
+// What the teacher asks of a playback, the value of a playback input.
+Fields PlaybackControls() {
+  return {{"pause", Int(int(web::PlaybackControl::kPause))},
+          {"step", Int(int(web::PlaybackControl::kStep))},
+          {"faster", Int(int(web::PlaybackControl::kFaster))},
+          {"toEnd", Int(int(web::PlaybackControl::kToEnd))},
+          {"stop", Int(int(web::PlaybackControl::kStop))}};
 }
 
 // The one-byte keys of the lesson, by their words in key scripts.
@@ -88,6 +97,21 @@ Fields SummaryTexts() {
   return fields;
 }
 
+// How the page reads a ZIP archive of hand-ins as the replay reads one: the
+// bounds, and the numbers of the faults, which the class view's worker turns
+// into the rows' reasons.
+Fields Archive() {
+  using Fault = io::ArchiveFault;
+  const Fields faults = {
+      {"unsafePath", Int(int(Fault::kUnsafePath))},        {"tooLarge", Int(int(Fault::kTooLarge))},
+      {"encrypted", Int(int(Fault::kEncrypted))},          {"unsupportedMethod", Int(int(Fault::kUnsupportedMethod))},
+      {"damagedEntry", Int(int(Fault::kDamagedEntry))},    {"tooManyEntries", Int(int(Fault::kTooManyEntries))},
+      {"damagedArchive", Int(int(Fault::kDamagedArchive))}};
+  return {{"mostEntries", Int(int(io::kMaxArchiveEntries))},
+          {"mostBytes", Int(int(io::kMaxPictureFileBytes))},
+          {"faults", Frozen(faults)}};
+}
+
 // The file: every constant, in one frozen object.
 std::string Page() {
   const Fields constants = {
@@ -99,9 +123,11 @@ std::string Page() {
       {"promptRow", Int(lesson::kPromptRow)},
       {"inputKindShift", Int(web::kInputKindShift)},
       {"inputKinds", Frozen(InputKinds())},
+      {"playbackControls", Frozen(PlaybackControls())},
       {"keys", Frozen(KeyCodes())},
       {"beep", Frozen(BeepTone())},
       {"summaryTexts", Frozen(SummaryTexts())},
+      {"archive", Frozen(Archive())},
   };
   std::string js =
       "// The program's constants as its C++ defines them; written at build time by\n"

@@ -1,12 +1,12 @@
 // Packs the page into one HTML file: the template with the page's scripts,
-// Emscripten's loader and the program's WebAssembly, as a zlib stream (which
-// the browser's DecompressionStream inflates, its check sum catching damage)
-// in base64, written in place of its markers. The file is written beside the
+// Emscripten's loader and the program's WebAssembly, as a zlib stream (packed
+// by zopfli; the browser's DecompressionStream inflates it, its check sum
+// catching damage) in base64, written in place of its markers. The file is written beside the
 // target and renamed over it, so a failed build never leaves half a page.
 //
 //   node pack_page.mjs --template page.html --acorn acorn.mjs --constants page_constants.js
 //                      --calls page_calls.js --script a.js ... [--worker-script w.js ...]
-//                      --loader x.js --wasm x.wasm --out page.html
+//                      --loader x.js --wasm x.wasm [--first-screen first-screen.txt] --out page.html
 //
 // The page's scripts (the program's constants first) and the worker's go in
 // without their comments (script_text.mjs); the loader goes in as it is. The
@@ -15,16 +15,34 @@
 // worker. Before anything is written, the two sides of the boundary between
 // the program and the page are held to each other (boundary.mjs).
 
+import { execFileSync } from 'node:child_process';
 import { readFileSync, renameSync, writeFileSync } from 'node:fs';
 import { basename } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { constants, deflateSync } from 'node:zlib';
 
 import { boundaryFaults } from './boundary.mjs';
 import { compactScript } from './script_text.mjs';
 
 const kRepeated = ['script', 'worker-script'];
 const kNeeded = ['template', 'acorn', 'constants', 'calls', 'loader', 'wasm', 'out'];
+
+/**
+ * The program as a zlib stream made by zopfli, which searches much harder
+ * than zlib's best level: the page is a fifth of a megabyte of base64 text
+ * and every kilobyte cut is one a tablet need not read. Any inflater reads
+ * the stream; the page's DecompressionStream does.
+ * @param {string} path
+ * @returns {Buffer}
+ */
+function zlibStream(path) {
+  try {
+    return execFileSync('zopfli', ['--zlib', '-c', path], { maxBuffer: 64 << 20 });
+  } catch (e) {
+    throw new Error(
+      `zopfli could not pack ${path} (scripts/install-deps.sh installs it): ${/** @type {Error} */ (e).message}`,
+    );
+  }
+}
 
 /**
  * @param {string[]} argv
@@ -86,7 +104,6 @@ function readScripts(paths) {
  */
 async function pack(options) {
   const acorn = await import(pathToFileURL(options.acorn).href);
-  const wasm = readFileSync(options.wasm);
   const loader = readFileSync(options.loader, 'utf8');
   const pageScripts = readScripts([options.constants, ...options.script]);
   const workerScripts = readScripts(options['worker-script']);
@@ -100,12 +117,19 @@ async function pack(options) {
   if (faults.length > 0) throw new Error(`the program and the page disagree:\n  ${faults.join('\n  ')}`);
   /** @param {{ name: string, text: string }[]} scripts */
   const packed = (scripts) => scripts.map((s) => scriptText(compactScript(acorn, s.text, s.name), s.name)).join('\n');
-  const program = deflateSync(wasm, { level: constants.Z_BEST_COMPRESSION, memLevel: 9 });
+  const program = zlibStream(options.wasm);
   let page = readFileSync(options.template, 'utf8');
   page = fill(page, '/*@PAGE_SCRIPTS@*/', packed(pageScripts));
   page = fill(page, '/*@LOADER@*/', scriptText(loader, options.loader));
   page = fill(page, '@PROGRAM@', program.toString('base64'));
   page = fill(page, '/*@WORKER_SCRIPT@*/', packed(workerScripts));
+  // The lesson's first screen, packed by first_screen.mjs, which the page
+  // shows before its program is ready.
+  page = fill(
+    page,
+    '@FIRST_SCREEN@',
+    options['first-screen'] ? readFileSync(options['first-screen'], 'ascii').trim() : '',
+  );
   const temporary = `${options.out}.tmp`;
   writeFileSync(temporary, page);
   renameSync(temporary, options.out);

@@ -17,6 +17,7 @@
  * @property {PageKeptRun} kept
  * @property {PageRun} run
  * @property {PageReader} reader
+ * @property {PagePlayback} playback
  */
 
 const PageCalls = Object.freeze({
@@ -25,7 +26,7 @@ const PageCalls = Object.freeze({
    * @returns the answers, by the names the program calls
    */
   create(parts) {
-    const { queue, screen, typing, sound, pictures, opening, kept, run, reader } = parts;
+    const { queue, screen, typing, sound, pictures, opening, kept, run, reader, playback } = parts;
     return Object.freeze({
       // The program's input, and its suspensions.
       nextInput: () => queue.next(),
@@ -60,6 +61,8 @@ const PageCalls = Object.freeze({
       started: () => run.started(),
       /** @param {boolean} on */
       playing: (on) => run.playing(on),
+      /** @type {PagePlayback['show']} */
+      playback: (state, times, keys) => playback.show(state, times, keys),
       /** @param {string} why */
       refusedPicture: (why) => run.refusedPicture(why),
       ended: () => run.ended(),

@@ -101,6 +101,11 @@ class PageCanvas {
     canvas.style.top = `${box.top}px`;
   }
 
+  /** Draws the whole kept frame again, over a canvas whose pixels the browser let go. */
+  redraw() {
+    this.draw(0, 0, GaikakuConstants.screenWidth, GaikakuConstants.screenHeight);
+  }
+
   /**
    * Draws a rectangle of the kept frame onto the canvas.
    * @private

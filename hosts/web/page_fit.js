@@ -34,8 +34,12 @@
  */
 
 const PageFit = Object.freeze({
-  /** The share of the room a whole scale may leave empty before the screen is mapped larger. */
-  emptyShare: 1 / 3,
+  /**
+   * The least share of the largest scale that fits which a whole scale
+   * keeps: below it the screen is mapped at the largest scale instead, as
+   * a classroom's far rows need every pixel of the screen they can get.
+   */
+  wholeShare: 0.9,
   /** The smallest share of its own size the shrunk screen is drawn at. */
   leastShrink: 0.05,
   /** The key line's length in keys: sixteen keys, エンター nearly two, two gaps of half a key. */
@@ -56,11 +60,11 @@ const PageFit = Object.freeze({
 
   /**
    * How the screen is scaled into a room of width x height device pixels:
-   * the largest whole number of device pixels for every screen pixel, or,
-   * where that leaves more than emptyShare of the room empty in the
-   * direction that limits it, the largest size that fits, one device pixel
-   * a canvas pixel; below one, the screen shrinks smoothly so that its
-   * one-pixel lines stay visible.
+   * the largest size that fits, one device pixel a canvas pixel, or, where
+   * the largest whole number of device pixels for every screen pixel comes
+   * within wholeShare of that size, the whole number, whose pixels are all
+   * alike; below one, the screen shrinks smoothly so that its one-pixel
+   * lines stay visible.
    * @param {number} width
    * @param {number} height
    * @returns {Fit}
@@ -69,7 +73,7 @@ const PageFit = Object.freeze({
     const { screenWidth, screenHeight } = GaikakuConstants;
     const fit = Math.min(width / screenWidth, height / screenHeight);
     const whole = Math.floor(fit);
-    if (whole >= 1 && whole >= fit * (1 - PageFit.emptyShare)) {
+    if (whole >= 1 && whole >= fit * PageFit.wholeShare) {
       return { kind: 'whole', scale: whole, width: screenWidth * whole, height: screenHeight * whole };
     }
     if (whole >= 1) {

@@ -26,15 +26,22 @@
  * @property {boolean} textInput the angle prompt is open
  * @property {boolean} fieldFocused the text field has the focus
  * @property {boolean} composing the input method is composing in the field
+ * @property {boolean} playing an opened picture's keys are being typed, under the teacher's control
  */
 
 /**
  * What the page does itself: move between the question's answers or along
  * the Tab ring, let a focused button take its key (the notice then goes),
- * switch full screen, save the picture, or give the text field the focus
- * back.
+ * switch full screen, save the picture, give the text field the focus
+ * back, or steer an opened picture's playback (page_playback.js).
  * @typedef {'answerNext' | 'answerBack' | 'tabNext' | 'tabBack' | 'buttonKey' | 'fullScreen' | 'picture'
- *   | 'focusField'} PageCommand
+ *   | 'focusField' | PlaybackCommand} PageCommand
+ */
+
+/**
+ * The teacher's control of a playback: pause or go on, one side more,
+ * faster, every key left at once, or stop and leave the lesson to the keys.
+ * @typedef {'playPause' | 'playStep' | 'playFaster' | 'playToEnd' | 'playStop'} PlaybackCommand
  */
 
 /**
@@ -81,6 +88,22 @@ const PageKeys = Object.freeze({
     ['NumpadMultiply', '*'],
     ['NumpadDivide', '/'],
   ]),
+  /**
+   * The teacher's keys while a picture plays, by KeyboardEvent.key: those of
+   * the window's --play where the browser lets a page have them. F5 is the
+   * browser's reload, so + alone goes faster; in full screen the browser
+   * takes Esc to leave it, and 止める stops.
+   * @type {Map<string, PlaybackCommand>}
+   */
+  playbackKeys: new Map([
+    [' ', 'playPause'],
+    ['ArrowRight', 'playStep'],
+    ['n', 'playStep'],
+    ['N', 'playStep'],
+    ['+', 'playFaster'],
+    ['End', 'playToEnd'],
+    ['Escape', 'playStop'],
+  ]),
   /** The keyCode of a key that an input method takes (in browsers that do not say isComposing). */
   composingKeyCode: 229,
 
@@ -90,7 +113,9 @@ const PageKeys = Object.freeze({
    * @returns {KeyAction}
    */
   translate(press, context) {
-    const { key } = press;
+    // WebKitGTK names Shift+Tab by its key of that name, ISO_Left_Tab,
+    // which it cannot name: the key is Tab all the same.
+    const key = press.key === 'Unidentified' && press.code === 'Tab' ? 'Tab' : press.key;
     // The question in front of the lesson takes its own keys; Tab goes
     // between its two answers and never out of it.
     if (context.asking) {
@@ -105,6 +130,11 @@ const PageKeys = Object.freeze({
     if (key === 'F11' || (key === 'Enter' && press.altKey)) return PageKeys.once(press, 'fullScreen');
     // The browser's own "save page" would save this page, not the picture.
     if ((press.ctrlKey || press.metaKey) && (key === 's' || key === 'S')) return PageKeys.once(press, 'picture');
+    // While a picture plays its keys never mix with the keyboard's: the
+    // teacher's keys steer it, and the lesson takes no other.
+    const playback = context.playing && !press.ctrlKey && !press.altKey && !press.metaKey;
+    const command = playback ? PageKeys.playbackKeys.get(key) : undefined;
+    if (command !== undefined) return PageKeys.once(press, command);
     // A key the input method is composing with is the input method's.
     if (press.isComposing || press.keyCode === PageKeys.composingKeyCode || context.composing) return kNoKeyAction;
     return PageKeys.lessonKey(press, context);
@@ -144,7 +174,11 @@ const PageKeys = Object.freeze({
       if (context.fieldFocused) return kNoKeyAction; // arrives through the field
       // The field lost the focus (a click elsewhere): the key is typed all
       // the same, and the field takes the focus back.
-      if ([...press.key].length !== 1) return { prevent: false, command: 'focusField' };
+      // A key of no character on a button reached with Tab (Shift, on its
+      // way to Shift+Tab) leaves the focus where it is.
+      if ([...press.key].length !== 1) {
+        return context.onButton ? kNoKeyAction : { prevent: false, command: 'focusField' };
+      }
       return { prevent: true, text: press.key, command: 'focusField' };
     }
     const code = press.key.length === 1 ? press.key.charCodeAt(0) : 0;

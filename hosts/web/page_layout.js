@@ -88,6 +88,17 @@ class PageLayout {
   }
 
   /**
+   * The page is shown again, from the back-forward cache above all: its
+   * program waits as it was, but the canvas may have lost its pixels
+   * (Safari lets them go) and the window its size, so the screen is laid
+   * out and drawn again from the program's last frame at once, with no key.
+   */
+  shownAgain() {
+    this.layout();
+    this.screen.redraw();
+  }
+
+  /**
    * Shows or hides the on-screen keys.
    * @param {boolean} on
    */

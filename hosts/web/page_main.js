@@ -1,9 +1,10 @@
-// The page's start: its program compiled first, its parts made on one
+// The page's start: its parts made on one
 // shared state and wired to the page's elements and events, and the two
 // objects the rest of the world sees: GaikakuPage, which answers the
 // program's calls (web_host.cpp) and shows the tests its counts, and
-// GaikakuClassView, the class view's. Emscripten's loader, the script after
-// this one, takes its settings from Module.
+// GaikakuClassView, the class view's. The lesson's first screen is shown
+// before the program's text is read; Emscripten's loader, the script after
+// that text, takes its settings from Module and has the program compiled.
 'use strict';
 
 /**
@@ -17,6 +18,7 @@
  * @property {HTMLElement} status the line and はじめから
  * @property {HTMLElement} lines the screen's text for screen readers
  * @property {HTMLDialogElement} ask the question before a figure under way is replaced
+ * @property {HTMLDialogElement} recover the question after a reload whose kept run had met a fault
  * @property {HTMLElement} showKeys ⌨
  * @property {HTMLInputElement} chooser the file chooser of 画像を開く
  */
@@ -38,8 +40,13 @@ const PageMain = Object.freeze({
     // gaikaku-scripts, -set-up, -compiled, -loader, -instantiated, -started
     // and -present (the program's first frame drawn into the canvas).
     performance.mark('gaikaku-scripts');
-    const program = PageProgram.compile();
+    // The program's text follows these scripts: it is compiled once the
+    // loader, after it, asks for it, and the first screen is shown before.
+    const { program, compile } = PageProgram.later();
+    const firstScreen = PageFirstScreen.unpacked();
     program.then(() => performance.mark('gaikaku-compiled'));
+    // The class view's workers start from the module compiled here.
+    ClassWorker.compiled = program;
     const elements = PageMain.elements();
     // The on-screen keys are for touch: shown on a device whose pointer is
     // a finger, or from its first touch; elsewhere ⌨ shows and hides them.
@@ -53,9 +60,18 @@ const PageMain = Object.freeze({
     PageMain.wireTools(parts, elements);
     PageMain.wireWindow(parts, elements);
     parts.layout.layout();
+    const firstShown = PageFirstScreen.show(firstScreen, parts.screen, parts.stats, parts.kept);
     elements.canvas.focus({ preventScroll: true });
     performance.mark('gaikaku-set-up');
-    const page = Object.freeze({ ...PageCalls.create(parts), stats: parts.stats, program, damaged });
+    // firstShown: whether the first screen was shown before the program, for the tests.
+    const page = Object.freeze({
+      ...PageCalls.create(parts),
+      stats: parts.stats,
+      program,
+      compile,
+      damaged,
+      firstShown,
+    });
     return { page, classView: parts.classView };
   },
 
@@ -72,6 +88,7 @@ const PageMain = Object.freeze({
       status: byId('status'),
       lines: byId('lines'),
       ask: byId('ask'),
+      recover: byId('recover'),
       showKeys: byId('show-keys'),
       chooser: byId('chooser'),
     };
@@ -104,8 +121,12 @@ const PageMain = Object.freeze({
     const run = new PageRun(state, stats, messages, {
       layout: layout.layout,
       setTextInput: (on) => typing.setTextInput(on),
+      focusLesson: () => typing.focusLesson(),
+      kept,
+      recover: el.recover,
     });
     const reader = new PageReader(el.lines, (row) => typing.notePromptRow(row));
+    const playback = new PagePlayback(queue, messages, { layout: () => layout.layout(), typing });
     const classView = new ClassView({ cover: (on) => typing.cover(on), openFile: (file) => opening.openFile(file) });
     opening.classView = classView;
     return {
@@ -122,6 +143,7 @@ const PageMain = Object.freeze({
       opening,
       run,
       reader,
+      playback,
       classView,
       tabRing: new PageTabRing(el, typing),
       touchKeys: new PageTouchKeys(state, stats, queue, typing, sound.unlock),
@@ -145,15 +167,17 @@ const PageMain = Object.freeze({
       fullScreen: () => PageFullScreen.toggle(),
       picture: () => queue.requestPicture(),
       focusField: () => typing.focusField(),
+      ...parts.playback.commands(),
     };
     document.addEventListener('keydown', (e) => {
       parts.sound.unlock();
       const action = PageKeys.translate(e, {
-        asking: el.ask.open,
+        asking: el.ask.open || el.recover.open,
         onButton: e.target instanceof HTMLButtonElement,
         textInput: state.textInput,
         fieldFocused: document.activeElement === el.field,
         composing: state.composing,
+        playing: parts.playback.playing,
       });
       if (action.prevent) e.preventDefault();
       if (action.key !== undefined) queue.pushKey(action.key);
@@ -204,9 +228,10 @@ const PageMain = Object.freeze({
     document.addEventListener('dragover', (e) => e.preventDefault());
     document.addEventListener('drop', (e) => {
       e.preventDefault();
-      opening.openFiles(e.dataTransfer && e.dataTransfer.files);
+      opening.openDropped(e.dataTransfer);
     });
     el.ask.addEventListener('close', () => opening.onAnswer());
+    el.recover.addEventListener('close', () => parts.run.answered());
     onClick('show-keys', () => {
       layout.showKeys(!state.keysShown);
       typing.focusLesson();
@@ -228,13 +253,19 @@ const PageMain = Object.freeze({
       }
     });
     el.canvas.addEventListener('blur', () => el.canvas.classList.remove('tabbed'));
+    el.field.addEventListener('blur', () => el.canvas.classList.remove('tabbed'));
     window.addEventListener('beforeunload', (e) => parts.kept.onLeaving(e));
     // Safari counts only the end of a touch as the gesture that may start
     // the sound.
     document.addEventListener('touchend', sound.unlock, { passive: true });
     document.addEventListener('pointerup', sound.unlock, { passive: true });
     window.addEventListener('blur', () => touchKeys.endHold());
-    document.addEventListener('visibilitychange', () => touchKeys.endHold());
+    document.addEventListener('visibilitychange', () => {
+      touchKeys.endHold();
+      if (document.visibilityState === 'visible') layout.shownAgain();
+    });
+    window.addEventListener('pageshow', (e) => e.persisted && layout.shownAgain());
+    el.canvas.addEventListener('contextrestored', () => parts.screen.redraw());
     // The keys appear at the first touch of a device that also has a mouse.
     document.addEventListener(
       'pointerdown',

@@ -54,16 +54,43 @@ class PageOpening {
    * @param {ArrayLike<File> | null | undefined} files
    */
   openFiles(files) {
-    const list = files ? Array.from(files) : [];
-    const opened = PageOpening.classify(list);
+    this.openAll(files ? Array.from(files) : [], PageOpening.classify(files));
+  }
+
+  /**
+   * Opens what was dropped: files as if chosen, and a folder (a class's, of
+   * a folder a pupil) with every file in it, a class's however many.
+   * @param {DataTransfer | null} transfer
+   */
+  async openDropped(transfer) {
+    const folders = transfer && ClassFolder.dropped(transfer);
+    if (folders) this.openAll(await ClassFolder.files(folders), 'class');
+    else this.openFiles(transfer && transfer.files);
+  }
+
+  /**
+   * A ZIP archive among the files is a class's: the class view shows the
+   * files in it in its place.
+   * @private
+   * @param {File[]} list
+   * @param {FilesOpened} opened
+   */
+  async openAll(list, opened) {
+    const archives = await Promise.all(list.map((file) => ClassZip.isZip(file).catch(() => false)));
+    /** @type {File[]} */
+    const files = [];
+    for (const [i, file] of list.entries()) {
+      files.push(...(archives[i] ? await ClassZip.files(file).catch(() => [file]) : [file]));
+    }
+    if (archives.includes(true)) opened = 'class';
     const classView = /** @type {ClassViewOpener} */ (this.classView);
     if (opened === 'nothing') return;
     if (opened === 'class') {
-      classView.show(list);
+      classView.show(files);
       return;
     }
     classView.leave();
-    this.openFile(list[0]);
+    this.openFile(files[0]);
   }
 
   /**
@@ -76,6 +103,11 @@ class PageOpening {
     try {
       bytes = new Uint8Array(await file.arrayBuffer());
     } catch (e) {
+      bytes = null;
+    }
+    // An empty file is what a failed upload or copy leaves: no picture to
+    // ask about, and no more readable than one the browser cannot read.
+    if (!bytes || bytes.length === 0) {
       this.page.showNotice('このファイルは読めません。');
       return;
     }

@@ -1,4 +1,4 @@
-// The program the page carries: a zlib stream in base64 above the scripts,
+// The program the page carries: a zlib stream in base64 below the scripts,
 // decoded and inflated by the browser's own code and compiled as it streams
 // in, then started by Emscripten's loader (the script after the page's). A
 // damaged page fails in one of these steps (the stream's check sum catches a
@@ -37,8 +37,23 @@ const PageProgram = Object.freeze({
   },
 
   /**
-   * Compiles the program from the page's own text, started before anything
-   * else so that the compiler's threads work while the page is set up.
+   * The program compiled once its text has been read: the page's scripts
+   * run before it, so that the first screen shows at once, and the loader,
+   * after it, has it compiled (loaderSettings).
+   * @returns {{ program: Promise<WebAssembly.Module>, compile: () => void }}
+   */
+  later() {
+    /** @type {() => void} */
+    let compile = () => {};
+    /** @type {Promise<WebAssembly.Module>} */
+    const program = new Promise((resolve) => {
+      compile = () => resolve(PageProgram.compile());
+    });
+    return { program, compile };
+  },
+
+  /**
+   * Compiles the program from the page's own text, as it is inflated.
    * @returns {Promise<WebAssembly.Module>}
    */
   compile() {
@@ -76,7 +91,7 @@ const PageProgram = Object.freeze({
    * The loader's settings: the program is compiled from the page itself,
    * never fetched; a failure to start it is a damaged page, and a later
    * abort the program's fault.
-   * @param {{ program: Promise<WebAssembly.Module>, damaged: (why: string) => boolean,
+   * @param {{ program: Promise<WebAssembly.Module>, compile: () => void, damaged: (why: string) => boolean,
    *   fault: (text: string) => void }} page
    * @returns {LoaderSettings}
    */
@@ -84,6 +99,7 @@ const PageProgram = Object.freeze({
     return {
       instantiateWasm: (imports, receive) => {
         performance.mark('gaikaku-loader');
+        page.compile();
         page.program
           .then((compiled) => WebAssembly.instantiate(compiled, imports))
           .then(

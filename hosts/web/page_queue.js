@@ -68,6 +68,11 @@ class PageQueue {
       this.wake = null;
       if (wake) wake();
     };
+    /** @private @type {() => void} Resumes the program after its pause. */
+    this.yielded = () => {};
+    /** @private */
+    this.yielder = new MessageChannel();
+    this.yielder.port1.onmessage = () => this.yielded();
   }
 
   /** @param {number} packed an input, as PageInputs.pack makes it */
@@ -130,6 +135,7 @@ class PageQueue {
   waitForInput() {
     if (!this.isEmpty()) return Promise.resolve();
     this.stats.waits++;
+    if (this.stats.firstWaitMs === null) this.stats.firstWaitMs = performance.now();
     if (!this.state.finished) this.state.setPhase('waiting');
     this.suspended();
     return new Promise((resolve) => {
@@ -140,23 +146,41 @@ class PageQueue {
     });
   }
 
-  /** @returns {Promise<void>} a busy program's pause: one frame for the browser to draw and deliver events */
+  /**
+   * A busy program's pause: the rest of the browser's turn, to draw a frame
+   * when one is due and to deliver events. It goes on in a task of its own,
+   * not at the next animation frame: waiting for a frame would leave the
+   * processor idle for most of every frame while a long run is typed.
+   * @returns {Promise<void>}
+   */
   yieldSlice() {
     this.suspended();
-    return new Promise((resolve) =>
-      requestAnimationFrame(() => {
+    return new Promise((resolve) => {
+      this.yielded = () => {
         this.resumed();
         resolve();
-      }),
-    );
+      };
+      this.yielder.port2.postMessage(0);
+    });
   }
 
   /**
    * @param {number} ms
-   * @returns {Promise<void>} settled after ms, while an opened picture's next key waits for its time
+   * @returns {Promise<void>} settled after ms, while an opened picture's next key waits for its time,
+   *     or sooner once there is input (the teacher's control of the playback among it)
    */
   sleep(ms) {
-    return new Promise((resolve) => setTimeout(resolve, ms));
+    if (!this.isEmpty()) return Promise.resolve();
+    return new Promise((resolve) => {
+      const timer = setTimeout(() => {
+        this.wake = null;
+        resolve();
+      }, ms);
+      this.wake = () => {
+        clearTimeout(timer);
+        resolve();
+      };
+    });
   }
 
   /** @private */

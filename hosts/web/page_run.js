@@ -1,6 +1,8 @@
 // The program's runs as the page shows them: a run started, an opened
 // picture's keys playing, the end of the program or a fault (with はじめから
-// to start a new run), a picture the program refused.
+// to start a new run), a picture the program refused; after a reload whose
+// kept run had met a fault, the question whether to go back to its last key
+// that worked or to start afresh.
 'use strict';
 
 class PageRun {
@@ -8,7 +10,8 @@ class PageRun {
    * @param {PageState} state
    * @param {PageStats} stats
    * @param {PageMessages} messages
-   * @param {{ layout: () => void, setTextInput: (on: boolean) => void }} page
+   * @param {{ layout: () => void, setTextInput: (on: boolean) => void, focusLesson: () => void,
+   *   kept: PageKeptRun, recover: HTMLDialogElement }} page
    */
   constructor(state, stats, messages, page) {
     /** @private */
@@ -33,6 +36,33 @@ class PageRun {
     this.stats.runs++;
     this.state.setPhase('running');
     if (changed) this.page.layout();
+    const { kept, recover } = this.page;
+    kept.started();
+    // The lesson starts anew beneath the question, and no key reaches it
+    // until the student answers.
+    if (kept.held && !recover.open) {
+      if (kept.held.good === 0) kept.choose('fresh');
+      else this.ask();
+    }
+  }
+
+  /** @private Asks what to do with a run that met a fault. */
+  ask() {
+    const { recover } = this.page;
+    recover.returnValue = '';
+    recover.showModal();
+  }
+
+  /**
+   * The question after a faulted run was answered: back to its last key
+   * that worked, by a reload, or afresh. Closed without an answer (Esc),
+   * it is asked again, as the run is not to be lost by a slip.
+   */
+  answered() {
+    const choice = this.page.recover.returnValue;
+    if (choice !== 'back' && choice !== 'fresh') this.ask();
+    else if (this.page.kept.choose(choice)) location.reload();
+    else this.page.focusLesson();
   }
 
   /**
@@ -70,6 +100,7 @@ class PageRun {
    */
   fault(text) {
     this.state.finished = true;
+    this.page.kept.faulted();
     console.warn(text);
     this.messages.showState('エラーのため止まりました。「はじめから」を押してください。');
     this.state.setPhase('fault');

@@ -81,5 +81,7 @@ class PageStats {
     this.refusedPictures = 0;
     /** The time the program ran between its suspensions, added up. */
     this.busyMs = 0;
+    /** @type {number | null} When the program first waited for input (performance.now()). */
+    this.firstWaitMs = null;
   }
 }

@@ -6,7 +6,7 @@
 class PageTabRing {
   /**
    * @param {{ canvas: HTMLCanvasElement, field: HTMLInputElement, ask: HTMLDialogElement,
-   *   panel: HTMLElement }} elements
+   *   recover: HTMLDialogElement, panel: HTMLElement }} elements
    * @param {PageTyping} typing
    */
   constructor(elements, typing) {
@@ -23,8 +23,8 @@ class PageTabRing {
   tab(back) {
     const { canvas, field } = this.elements;
     const stops = this.stops();
-    const focused = /** @type {HTMLElement} */ (document.activeElement);
-    const at = focused === field ? 0 : stops.indexOf(focused);
+    const from = /** @type {HTMLElement} */ (document.activeElement);
+    const at = from === field ? 0 : stops.indexOf(from);
     const next = PageTabRing.stopAfter(at, stops.length, back);
     if (next >= 0) {
       stops[next].focus();
@@ -32,8 +32,11 @@ class PageTabRing {
     }
     this.typing.focusLesson();
     // The ring shows that Tab came back to the lesson; the canvas is
-    // focused all the time otherwise, and the ring would never go.
-    if (document.activeElement === canvas) canvas.classList.add('tabbed');
+    // focused all the time otherwise, and the ring would never go. At the
+    // angle prompt the lesson's keys go to the text field, which the input
+    // method needs and no one sees: the ring is the screen's all the same.
+    const focused = document.activeElement;
+    if (focused === canvas || focused === field) canvas.classList.add('tabbed');
   }
 
   /**
@@ -41,7 +44,8 @@ class PageTabRing {
    * @param {boolean} back
    */
   answer(back) {
-    const answers = [...this.elements.ask.querySelectorAll('button')];
+    const { ask, recover } = this.elements;
+    const answers = [...(recover.open ? recover : ask).querySelectorAll('button')];
     const at = answers.indexOf(/** @type {HTMLButtonElement} */ (document.activeElement));
     answers[PageTabRing.answerAfter(at, answers.length, back)].focus();
   }

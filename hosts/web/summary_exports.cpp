@@ -12,6 +12,7 @@
 
 #include <emscripten.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,9 +24,11 @@
 #include "io/keys_file.h"
 #include "io/png_chunks.h"
 #include "io/refusal_texts.h"
+#include "io/zip_archive.h"
 #include "picture/bitmap.h"
 #include "picture/color.h"
 #include "picture/geometry.h"
+#include "picture/palette.h"
 
 namespace {
 
@@ -36,6 +39,7 @@ constexpr int kBytesPerPixel = 4;
 constexpr int kShrink = 2;
 constexpr int kCardWidth = picture::kScreenWidth / kShrink;
 constexpr int kCardHeight = picture::kScreenHeight / kShrink;
+constexpr std::size_t kCardBytes = std::size_t(kCardWidth) * kCardHeight * kBytesPerPixel;
 
 struct Result {
   class_table::SummaryRow row;
@@ -44,13 +48,13 @@ struct Result {
   std::string angles;
   std::string sum;
   std::string turns;
-  std::vector<uint8_t> rgba;
+  std::vector<uint8_t> rgba;  // the card's picture, then the same in the ink palette
 };
 
 Result& Current() {
   static Result result = [] {
     Result fresh;
-    fresh.rgba.assign(std::size_t(kCardWidth) * kCardHeight * kBytesPerPixel, 0);
+    fresh.rgba.assign(2 * kCardBytes, 0);
     return fresh;
   }();
   return result;
@@ -65,27 +69,33 @@ std::vector<uint8_t>& Buffer() {
 // keys read whole by the one reader every program shares, the table's own
 // rules on them, and the lesson run on them.
 void MakeRow(std::string_view bytes, class_table::SummaryRow& row, picture::Bitmap& last_screen) {
+  // An empty file, what a failed upload leaves, reads as one that cannot be read.
+  if (bytes.empty()) {
+    row.refusal = io::kRefusalUnreadable;
+    return;
+  }
   io::KeysFile found = io::KeysOfBytes(bytes);
   row.refusal = found.fault ? found.fault->JapaneseLine() : class_table::RefusalOfKeys(found.keys->KeyCount());
   if (row.refusal.empty()) row.figure = class_table::FigureOfKeys(*found.keys, &last_screen);
 }
 
 // The screen shrunk for a card, as the page's canvases take it: the
-// palette's colours, opaque.
-void ToCardRgba(const picture::Bitmap& picture, std::vector<uint8_t>& rgba) {
+// colours of the palette given, opaque.
+void ToCardRgba(const picture::Bitmap& picture, const std::array<picture::Rgb, picture::Color::kCount>& palette,
+                uint8_t* rgba) {
   for (int y = 0; y < kCardHeight; ++y) {
     for (int x = 0; x < kCardWidth; ++x) {
       int sum[3] = {0, 0, 0};
       for (int dy = 0; dy < kShrink; ++dy) {
         for (int dx = 0; dx < kShrink; ++dx) {
           const picture::Color index = picture.GetPixel({x * kShrink + dx, y * kShrink + dy});
-          const picture::Rgb c = picture::kPalette[index.index() & 15];
+          const picture::Rgb c = palette[index.index() & 15];
           sum[0] += c.r;
           sum[1] += c.g;
           sum[2] += c.b;
         }
       }
-      uint8_t* out = &rgba[(std::size_t(y) * kCardWidth + std::size_t(x)) * kBytesPerPixel];
+      uint8_t* out = rgba + (std::size_t(y) * kCardWidth + std::size_t(x)) * kBytesPerPixel;
       for (int k = 0; k < 3; ++k) out[k] = uint8_t((sum[k] + kShrink * kShrink / 2) / (kShrink * kShrink));
       out[3] = 0xFF;
     }
@@ -112,19 +122,26 @@ EMSCRIPTEN_KEEPALIVE int SummaryMostBytes() { return int(io::kMaxPictureFileByte
 
 // Runs the lesson on the file in the buffer (name_size bytes of name, then
 // file_size bytes of the file; readable 0 when the browser could not read
-// it). Returns 1 for a figure, 0 for a refused file.
+// it, and -N for a file of an archive refused as io::ArchiveFault N). Returns
+// 1 for a figure, 0 for a refused file.
 EMSCRIPTEN_KEEPALIVE int SummaryRun(int name_size, int file_size, int readable) {
   Result& result = Current();
   const std::string_view all(reinterpret_cast<const char*>(Buffer().data()), Buffer().size());
   result.row = class_table::SummaryRow();
   result.row.file = std::string(all.substr(0, std::size_t(name_size)));
   picture::Bitmap picture(picture::kScreenWidth, picture::kScreenHeight);
-  if (readable == 0) {
+  if (readable < 0) {
+    // A number that is no fault of an archive is a file the page could not read.
+    const bool known = readable >= -int(io::ArchiveFault::kDamagedArchive);
+    result.row.refusal = known ? io::JapaneseLineOf(io::ArchiveFault(-readable)) : io::kRefusalUnreadable;
+  } else if (readable == 0) {
     result.row.refusal = io::kRefusalUnreadable;
   } else {
     MakeRow(all.substr(std::size_t(name_size), std::size_t(file_size)), result.row, picture);
   }
-  ToCardRgba(picture, result.rgba);
+  ToCardRgba(picture, picture::kPalette, result.rgba.data());
+  static const std::array<picture::Rgb, picture::Color::kCount> kInk = picture::InkPalette();
+  ToCardRgba(picture, kInk, result.rgba.data() + kCardBytes);
   if (result.header.empty()) result.header = HeaderOfTable();
   result.csv_row = class_table::SummaryCsv({result.row}).substr(result.header.size());
   result.angles.clear();
@@ -167,7 +184,8 @@ EMSCRIPTEN_KEEPALIVE const char* SummaryText(int which) {
 }
 
 // The screen at the end of the last run, shrunk to SummaryCardWidth() x
-// SummaryCardHeight() RGBA; black for a refused file.
+// SummaryCardHeight() RGBA, black for a refused file; then the same in the
+// ink palette (picture::InkPalette), for paper.
 EMSCRIPTEN_KEEPALIVE const uint8_t* SummaryScreen() { return Current().rgba.data(); }
 
 // The width of the card's picture.

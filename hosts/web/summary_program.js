@@ -24,6 +24,7 @@
  * @property {CardResult} card
  * @property {Uint8Array} row its line of the class table
  * @property {Uint8Array<ArrayBuffer>} rgba the card's picture
+ * @property {Uint8Array<ArrayBuffer>} ink the same picture in the ink palette, for paper
  */
 
 const SummaryProgram = Object.freeze({
@@ -47,7 +48,7 @@ const SummaryProgram = Object.freeze({
 
   /**
    * The program started without its main(): only the class table's entry is called.
-   * @param {Uint8Array} wasm
+   * @param {Uint8Array | WebAssembly.Module} wasm its bytes, or the module the page compiled
    * @returns {Promise<SummaryModule>}
    */
   start(wasm) {
@@ -61,6 +62,17 @@ const SummaryProgram = Object.freeze({
         onAbort: (/** @type {unknown} */ what) => reject(new Error(String(what))),
       };
       program.onRuntimeInitialized = () => resolve(program);
+      if (wasm instanceof WebAssembly.Module) {
+        // Compiled once by the page for all its workers: only instantiated here.
+        program.wasmBinary = undefined;
+        program.instantiateWasm = (
+          /** @type {WebAssembly.Imports} */ imports,
+          /** @type {(instance: WebAssembly.Instance) => void} */ receive,
+        ) => {
+          WebAssembly.instantiate(wasm, imports).then(receive, reject);
+          return {};
+        };
+      }
       // The program's loader as a function that starts the program on a
       // Module: it follows these scripts in the worker (ClassWorker.source).
       /** @type {any} */ (self).gaikakuStartProgram(program);
@@ -84,9 +96,10 @@ const SummaryProgram = Object.freeze({
    * @param {SummaryModule} program
    * @param {string} name
    * @param {Uint8Array | null} bytes the file, or null when it could not be read
+   * @param {number} [archiveFault] why a file of an archive gave no bytes, or 0
    * @returns {SummaryResult}
    */
-  summarize(program, name, bytes) {
+  summarize(program, name, bytes, archiveFault = 0) {
     const { angles, sum, turns, refusal, row } = GaikakuConstants.summaryTexts;
     const nameBytes = new TextEncoder().encode(name);
     const size = nameBytes.length + (bytes ? bytes.length : 0);
@@ -94,7 +107,8 @@ const SummaryProgram = Object.freeze({
     // The heap may have grown in that call: its view is taken after it.
     program.HEAPU8.set(nameBytes, at);
     if (bytes) program.HEAPU8.set(bytes, at + nameBytes.length);
-    const figure = program._SummaryRun(nameBytes.length, bytes ? bytes.length : 0, bytes ? 1 : 0) === 1;
+    const readable = bytes ? 1 : -archiveFault;
+    const figure = program._SummaryRun(nameBytes.length, bytes ? bytes.length : 0, readable) === 1;
     /** @param {number} which */
     const text = (which) => new TextDecoder().decode(SummaryProgram.textBytes(program, which));
     /** @type {CardResult} */
@@ -110,8 +124,10 @@ const SummaryProgram = Object.freeze({
       width: program._SummaryCardWidth(),
       height: program._SummaryCardHeight(),
     };
+    const picture = card.width * card.height * 4;
     const screenAt = program._SummaryScreen();
-    const rgba = program.HEAPU8.slice(screenAt, screenAt + card.width * card.height * 4);
-    return { card, row: SummaryProgram.textBytes(program, row), rgba };
+    const rgba = program.HEAPU8.slice(screenAt, screenAt + picture);
+    const ink = program.HEAPU8.slice(screenAt + picture, screenAt + 2 * picture);
+    return { card, row: SummaryProgram.textBytes(program, row), rgba, ink };
   },
 });

@@ -1,7 +1,9 @@
-// The order of the class view's worker's files: the lesson runs on them in
-// the order they were opened, each asked of the page a few ahead of the one
-// it runs on, so that reading the next ones and the page's drawing of the
-// last overlap the run.
+// The files of one of the class view's workers: the page runs several
+// workers side by side, each taking the class's files from one queue the
+// page keeps. A worker asks for a few files ahead of the one it runs on, so
+// that the page's reading of the next ones overlaps its run, and runs them
+// in the order they arrive; the page answers each ask with a file or with
+// the end of the queue.
 'use strict';
 
 /**
@@ -9,53 +11,55 @@
  * @typedef {object} SummaryFile
  * @property {string} name
  * @property {Uint8Array | null} bytes null when the page could not read it
+ * @property {number} [refusal] why a file of an archive gave no bytes (GaikakuConstants.archive.faults), or 0
  */
 
 class SummarySchedule {
   /**
-   * @param {number} count the files
    * @param {number} readAhead how many files are asked for ahead of the one run on next
    */
-  constructor(count, readAhead) {
-    /** @private */
-    this.count = count;
+  constructor(readAhead) {
     /** @private */
     this.readAhead = readAhead;
-    /** @private The files asked for so far. */
-    this.asked = 0;
-    /** @private The file the lesson runs on next. */
-    this.next = 0;
-    /** @private @type {Map<number, SummaryFile>} */
-    this.arrived = new Map();
+    /** @private The asks the page has not answered yet. */
+    this.unanswered = 0;
+    /** @private @type {{ index: number, file: SummaryFile }[]} The files arrived and not run yet. */
+    this.arrived = [];
+    /** @private Whether the page's queue has run out. */
+    this.ended = false;
   }
 
-  /** @returns {number[]} the files to ask for now */
+  /** @returns {number} how many files to ask for now */
   toAsk() {
-    const asks = [];
-    while (this.asked < this.count && this.asked < this.next + this.readAhead) asks.push(this.asked++);
+    if (this.ended) return 0;
+    const asks = Math.max(0, this.readAhead - this.unanswered - this.arrived.length);
+    this.unanswered += asks;
     return asks;
   }
 
   /**
+   * An ask answered with a file.
    * @param {number} index
    * @param {SummaryFile} file
    */
   arrive(index, file) {
-    this.arrived.set(index, file);
+    this.unanswered--;
+    this.arrived.push({ index, file });
   }
 
-  /** @returns {{ index: number, file: SummaryFile } | null} the next file in order, once it has arrived */
+  /** An ask answered with the end of the queue: no more are asked. */
+  end() {
+    this.unanswered--;
+    this.ended = true;
+  }
+
+  /** @returns {{ index: number, file: SummaryFile } | null} the file to run on next, once one has arrived */
   take() {
-    const index = this.next;
-    const file = this.arrived.get(index);
-    if (!file) return null;
-    this.arrived.delete(index);
-    this.next++;
-    return { index, file };
+    return this.arrived.shift() || null;
   }
 
-  /** @returns {boolean} whether every file has been taken */
+  /** @returns {boolean} whether the queue has ended and every file from it has been taken */
   finished() {
-    return this.next >= this.count;
+    return this.ended && this.unanswered === 0 && this.arrived.length === 0;
   }
 }

@@ -1,18 +1,24 @@
-// The class view's worker: runs the lesson on the keys of every file the
-// teacher opened, away from the page's thread, and sends back each file's
-// row of the class table and the screen at the end of its run as soon as it
-// is done. The page makes the worker from its program's constants, the
+// The class view's worker: runs the lesson on the keys of the files the page
+// gives it, away from the page's thread, and sends back each file's row of
+// the class table and the screen at the end of its run as soon as it is
+// done. The page runs several side by side, each taking files from the
+// page's one queue, and makes them from its program's constants, the
 // worker's scripts and a copy of the program's loader (ClassWorker.source).
 //
-// In:  { program: base64 of the WebAssembly as a zlib stream, count: files },
-//      then { index, name, bytes (null: unreadable) } for each { next: index } asked for.
+// In:  { program: the compiled WebAssembly.Module, or base64 of the WebAssembly as a zlib stream },
+//      then for each { ask: true } { index, name, bytes (null: unreadable) }, or { end: true } once
+//      the page's queue is empty.
 // Out: { header: bytes, most: the most bytes of a file worth sending } once; then a few ahead
-//      { next: index }, and { index, card, row: bytes, bitmap or rgba: the card's picture } a file;
+//      { ask: true }, and { index, card, row: bytes, bitmap or rgba: the card's picture } a file;
 //      { done: true } at the end; { fault: text } when the program cannot run.
 'use strict';
 
 const SummaryWorker = Object.freeze({
-  /** How many files are asked for ahead of the one the lesson runs on. */
+  /**
+   * How many files are asked for ahead of the one the lesson runs on:
+   * enough that a worker never waits for the page's thread to read the
+   * next, few enough that the workers share the last files evenly.
+   */
   readAhead: 4,
 
   /** The worker's state. */
@@ -20,9 +26,11 @@ const SummaryWorker = Object.freeze({
     /** @type {SummaryModule | null} */
     program: null,
     /** @type {SummarySchedule} */
-    schedule: new SummarySchedule(0, 0),
+    schedule: new SummarySchedule(0),
     /** Whether the lesson is running on the files. */
     running: false,
+    /** Whether the page has been told that every file is done. */
+    done: false,
   },
 
   /**
@@ -30,24 +38,38 @@ const SummaryWorker = Object.freeze({
    */
   async onMessage(event) {
     const message = event.data;
+    const { state } = SummaryWorker;
     if (message.program === undefined) {
-      const { index, name, bytes } = message;
-      SummaryWorker.state.schedule.arrive(index, { name, bytes: bytes ? new Uint8Array(bytes) : null });
+      if (message.end) state.schedule.end();
+      else
+        state.schedule.arrive(message.index, {
+          name: message.name,
+          bytes: message.bytes ? new Uint8Array(message.bytes) : null,
+          refusal: message.refusal || 0,
+        });
       SummaryWorker.runFiles();
       return;
     }
-    const { state } = SummaryWorker;
-    state.schedule = new SummarySchedule(message.count, SummaryWorker.readAhead);
+    state.schedule = new SummarySchedule(SummaryWorker.readAhead);
     try {
-      state.program = await SummaryProgram.start(await SummaryProgram.inflate(message.program));
+      state.program = await SummaryProgram.start(await SummaryWorker.wasm(message.program));
     } catch (e) {
       SummaryWorker.fault(e);
       return;
     }
     const header = SummaryProgram.textBytes(state.program, GaikakuConstants.summaryTexts.header);
     self.postMessage({ header, most: state.program._SummaryMostBytes() });
-    if (message.count === 0) self.postMessage({ done: true });
     SummaryWorker.askAhead();
+  },
+
+  /**
+   * The program as the page sends it: compiled already where the page
+   * could share its module, which no worker then compiles again.
+   * @param {WebAssembly.Module | string} program
+   * @returns {Promise<WebAssembly.Module | Uint8Array>}
+   */
+  async wasm(program) {
+    return typeof program === 'string' ? SummaryProgram.inflate(program) : program;
   },
 
   /** Runs the lesson on the files in their order, as their bytes arrive. */
@@ -60,21 +82,33 @@ const SummaryWorker = Object.freeze({
       let result;
       let picture;
       try {
-        result = SummaryProgram.summarize(/** @type {SummaryModule} */ (state.program), file.name, file.bytes);
+        result = SummaryProgram.summarize(
+          /** @type {SummaryModule} */ (state.program),
+          file.name,
+          file.bytes,
+          file.refusal,
+        );
         picture = await SummaryWorker.cardPicture(result);
       } catch (e) {
         SummaryWorker.fault(e);
         return;
       }
-      self.postMessage({ index, card: result.card, row: result.row, ...picture.message }, picture.transfer);
+      const { ink } = result;
+      self.postMessage({ index, card: result.card, row: result.row, ink: ink.buffer, ...picture.message }, [
+        ...picture.transfer,
+        ink.buffer,
+      ]);
       SummaryWorker.askAhead();
     }
     state.running = false;
-    if (state.schedule.finished()) self.postMessage({ done: true });
+    if (state.schedule.finished() && !state.done) {
+      state.done = true;
+      self.postMessage({ done: true });
+    }
   },
 
   askAhead() {
-    for (const index of SummaryWorker.state.schedule.toAsk()) self.postMessage({ next: index });
+    for (let asks = SummaryWorker.state.schedule.toAsk(); asks > 0; asks--) self.postMessage({ ask: true });
   },
 
   /**

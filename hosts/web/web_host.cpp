@@ -11,7 +11,6 @@
 #include "picture/color.h"
 #include "picture/text_layer.h"
 #include "screen/keys.h"
-#include "screen/pacing.h"
 
 namespace web {
 
@@ -36,6 +35,8 @@ EM_JS(void, PageSavePicture, (const uint8_t* png, int size),
 EM_JS(void, PageEnded, (), { GaikakuPage.ended(); });
 EM_JS(void, PageStarted, (), { GaikakuPage.started(); });
 EM_JS(void, PagePlaying, (int on), { GaikakuPage.playing(on != 0); });
+EM_JS(void, PagePlaybackState, (const char* state, int times, int keys),
+      { GaikakuPage.playback(UTF8ToString(state), times, keys); });
 EM_JS(void, PageRefusedPicture, (const char* why), { GaikakuPage.refusedPicture(UTF8ToString(why)); });
 EM_JS(int, PageOpenedSize, (), { return GaikakuPage.openedSize(); });
 EM_JS(void, PageCopyOpened, (uint8_t* to), { GaikakuPage.copyOpened(HEAPU8, to); });
@@ -52,9 +53,39 @@ namespace {
 using picture::kScreenHeight;
 using picture::kScreenWidth;
 
+using Moment = screen::Playback::Moment;
+
+// The page's clock as a playback counts it.
+Moment Now() {
+  return std::chrono::duration_cast<Moment>(std::chrono::duration<double, std::milli>(emscripten_get_now()));
+}
+
+// The word the page knows a playback's state by.
+const char* StateWord(screen::PlaybackState state) {
+  switch (state) {
+    case screen::PlaybackState::kPlaying:
+      return "playing";
+    case screen::PlaybackState::kStepping:
+      return "stepping";
+    case screen::PlaybackState::kPaused:
+      return "paused";
+    case screen::PlaybackState::kJumping:
+      return "jumping";
+    case screen::PlaybackState::kDone:
+      break;
+  }
+  return "off";
+}
+
 // How long a busy lesson runs before the browser gets its turn to draw and
 // to deliver events; well within one display frame.
 constexpr double kSliceMs = 10.0;
+// A busy lesson reads the clock about this many times a slice, and lets at
+// most kMostServicesUnclocked services pass between two reads: few enough
+// that services which suddenly take long (a whole screen drawn at each)
+// overrun a slice by a frame at most.
+constexpr double kClockReadsASlice = 16.0;
+constexpr int kMostServicesUnclocked = 32;
 // A pixel as the canvas takes it, red in the lowest byte and alpha in the
 // highest (WebAssembly is little-endian), always opaque.
 uint32_t CanvasPixel(picture::Rgb c) { return 0xFF000000u | uint32_t(c.b) << 16 | uint32_t(c.g) << 8 | c.r; }
@@ -92,6 +123,8 @@ PageInput DecodePageInput(int32_t packed) {
     case InputKind::kOpen:
     case InputKind::kRestart:
       return {kind, {}};
+    case InputKind::kPlayback:
+      return {kind, {}, value <= uint32_t(PlaybackControl::kStop) ? PlaybackControl(value) : PlaybackControl::kNone};
   }
   return {InputKind::kKey, {}};
 }
@@ -118,6 +151,8 @@ void WebHost::TakeQueued(screen::InputSink& input) {
     } else if (in.kind == InputKind::kRestart) {
       // Only an ended program offers a new run; one asked for before the
       // end took effect is let go.
+    } else if (in.kind == InputKind::kPlayback) {
+      Control(in.control);
     } else if (mode_ == Mode::kLive) {
       input.PushKey(in.key);  // an empty key is dropped by the queue
     }
@@ -142,60 +177,114 @@ void WebHost::OpenPicture() {
                                                                : io::kRefusalNotAPicture);
     return;
   }
-  playback_ = std::move(*file.keys);
-  pace_ = Pace::kClass;
+  opened_ = std::make_unique<io::KeyScript>(std::move(*file.keys));
+  opened_pace_ = Pace::kClass;
   // Kept over a reload until every key is typed.
   std::string why;
   run_script_ = io::KeysOfPng(png, &why).value_or("");
   restart_ = true;
 }
 
-void WebHost::Play(screen::Wait wait, screen::InputSink& input) {
+void WebHost::Play(screen::InputSink& input) {
+  // Keys go only to a lesson that waits, so that its line input is the one
+  // the next key finds, which is where a step looks for its end.
   while (playback_ && !restart_ && !input.pending()) {
-    const double now = emscripten_get_now();
-    if (now < next_key_ms_) {
-      if (wait == screen::Wait::kNone) return;  // a later call types it
-      Present();
-      PageSleep(int(next_key_ms_ - now) + 1);
-      TakeQueued(input);
-      continue;
+    const Moment now = Now();
+    if (const std::optional<screen::Key> key = playback_->Take(now, text_input_)) {
+      input.PushKey(*key);
+      if (playback_->done()) EndPlayback();
+      return;
     }
-    input.PushKey(*next_played_);
-    const screen::Key typed = *next_played_;
-    next_played_ = playback_->Next();
-    if (next_played_) {
-      // The class pace of the window's --play, so that the same script plays
-      // alike; keys kept over a reload come back at once.
-      next_key_ms_ =
-          pace_ == Pace::kAtOnce ? now : now + double(screen::PauseBefore(typed, text_input_, *next_played_).count());
+    Present();
+    TellPlayback();
+    if (const std::optional<Moment> due = playback_->due()) {
+      PageSleep(int(std::chrono::ceil<std::chrono::milliseconds>(*due - now).count()));
     } else {
-      // Every key typed: the lesson is the student's from here on.
-      playback_.reset();
-      mode_ = Mode::kLive;
-      PagePlaying(0);
+      // Paused: the screen stands still for as long as the teacher speaks.
+      TellPage();
+      PageWaitForInput();
     }
+    TakeQueued(input);
   }
+}
+
+void WebHost::Control(PlaybackControl control) {
+  // Keys kept over a reload come back at once, with no controls.
+  if (!playback_ || pace_ == Pace::kAtOnce) return;
+  const Moment now = Now();
+  switch (control) {
+    case PlaybackControl::kPause:
+      playback_->TogglePause(now);
+      break;
+    case PlaybackControl::kStep:
+      playback_->Step(now);
+      break;
+    case PlaybackControl::kFaster:
+      playback_->Faster();
+      break;
+    case PlaybackControl::kToEnd:
+      playback_->JumpToEnd(now);
+      break;
+    case PlaybackControl::kStop:
+      // The keys typed so far are the lesson's; the student's come next.
+      EndPlayback();
+      return;
+    case PlaybackControl::kNone:
+      return;
+  }
+  TellPlayback();
+}
+
+void WebHost::EndPlayback() {
+  const bool shown = pace_ == Pace::kClass;
+  playback_.reset();
+  mode_ = Mode::kLive;
+  if (shown) {
+    PagePlaying(0);
+    TellPlayback();
+  }
+}
+
+void WebHost::TellPlayback() {
+  if (playback_ && pace_ == Pace::kAtOnce) return;
+  const screen::PlaybackState state = playback_ ? playback_->state() : screen::PlaybackState::kDone;
+  const int times = playback_ && !playback_->speed().at_once() ? playback_->speed().times() : 0;
+  PagePlaybackState(StateWord(state), times, playback_ ? int(playback_->keys_given()) : 0);
 }
 
 screen::HostState WebHost::Service(screen::Wait wait, screen::InputSink& input) {
   TakeQueued(input);
-  if (playback_) Play(wait, input);
+  if (playback_ && wait == screen::Wait::kForKey) Play(input);
   if (restart_) return screen::HostState::kStop;
   if (wait == screen::Wait::kForKey && !input.pending()) {
     Present();
     TellPage();
     PageWaitForInput();
     TakeQueued(input);
-    slice_start_ms_ = emscripten_get_now();
-  } else if (emscripten_get_now() - slice_start_ms_ >= kSliceMs) {
+    slice_start_ms_ = clocked_ms_ = emscripten_get_now();
+  } else if (SliceUsedUp()) {
     Present();
     PageYield();
     TakeQueued(input);
-    slice_start_ms_ = emscripten_get_now();
+    slice_start_ms_ = clocked_ms_ = emscripten_get_now();
   }
   // Only an opened picture stops a run; closing the tab ends the program
   // with the page.
   return restart_ ? screen::HostState::kStop : screen::HostState::kRunning;
+}
+
+bool WebHost::SliceUsedUp() {
+  // Reading the page's clock costs more than the lesson's work for a key, so
+  // a busy lesson reads it once every few services: twice as many as the
+  // last time when those were done well within a slice, half as many when
+  // not, so that a slice overruns by a small part of itself at most.
+  if (--services_unclocked_ > 0) return false;
+  const double now = emscripten_get_now();
+  const bool quick = now - clocked_ms_ < kSliceMs / kClockReadsASlice;
+  clock_stride_ = quick ? std::min(clock_stride_ * 2, kMostServicesUnclocked) : std::max(clock_stride_ / 2, 1);
+  services_unclocked_ = clock_stride_;
+  clocked_ms_ = now;
+  return now - slice_start_ms_ >= kSliceMs;
 }
 
 void WebHost::ShowStarted(const screen::Runtime& runtime) {
@@ -207,26 +296,31 @@ void WebHost::ShowStarted(const screen::Runtime& runtime) {
   dirty_ = picture::kScreenRect;
   runtime_ = &runtime;
   restart_ = false;
-  mode_ = playback_ ? Mode::kPlaying : Mode::kLive;
+  // A picture opened while another played replaces it: the run it played
+  // into is gone.
+  playback_.reset();
   told_keys_ = UINT64_MAX;
   PageStarted();
   // Until its keys are all typed the run is kept as the script that types
   // it, so that a reload meanwhile comes back to it.
-  PageKeepKeys(playback_ ? run_script_.c_str() : "");
-  if (!playback_) return;
-  next_played_ = playback_->Next();
-  if (!next_played_) {
+  PageKeepKeys(opened_ ? run_script_.c_str() : "");
+  mode_ = Mode::kLive;
+  if (!opened_) return;
+  pace_ = opened_pace_;
+  // Keys kept over a reload come back at once: the student sees the figure
+  // back as it was.
+  playback_.emplace(std::move(opened_), Now(),
+                    pace_ == Pace::kAtOnce ? screen::PlaybackSpeed::AtOnce() : screen::PlaybackSpeed::ClassPace());
+  opened_.reset();
+  if (playback_->done()) {
     playback_.reset();
-    mode_ = Mode::kLive;
     return;
   }
-  next_key_ms_ =
-      pace_ == Pace::kAtOnce
-          ? 0
-          : emscripten_get_now() + double(screen::PauseBefore(std::nullopt, text_input_, *next_played_).count());
-  // Keys kept over a reload are typed without a word: the student sees the
-  // figure back as it was.
-  if (pace_ == Pace::kClass) PagePlaying(1);
+  mode_ = Mode::kPlaying;
+  // ... and without a word.
+  if (pace_ == Pace::kAtOnce) return;
+  PagePlaying(1);
+  TellPlayback();
 }
 
 void WebHost::ResumeKeptRun() {
@@ -237,8 +331,8 @@ void WebHost::ResumeKeptRun() {
   io::ScriptError error;
   std::optional<io::KeyScript> keys = io::KeyScript::Parse(script, &error);
   if (!keys) return;  // a page of another version kept them: a new lesson
-  playback_ = std::move(keys);
-  pace_ = Pace::kAtOnce;
+  opened_ = std::make_unique<io::KeyScript>(std::move(*keys));
+  opened_pace_ = Pace::kAtOnce;
   run_script_ = std::move(script);
 }
 
@@ -277,7 +371,7 @@ void WebHost::WaitAfterEnd(const std::function<void()>& save_picture) {
       if (kind == InputKind::kRestart) {
         // A new run in this same program: nothing is fetched, so a page
         // from a server starts again without the network.
-        playback_.reset();
+        opened_.reset();
         restart_ = true;
       }
     }
@@ -322,11 +416,8 @@ void WebHost::TakePicture(const picture::Bitmap& picture, const screen::KeyLog& 
 }
 
 void WebHost::ShowEnded() {
-  if (playback_) {
-    // The picture's keys ended the program themselves.
-    playback_.reset();
-    PagePlaying(0);
-  }
+  // The picture's keys ended the program themselves.
+  if (playback_) EndPlayback();
   Present();
   PageEnded();
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "screen/host_port.h"
 #include "screen/key_log.h"
 #include "screen/keys.h"
+#include "screen/playback.h"
 #include "screen/runtime.h"
 
 namespace web {
@@ -20,11 +22,23 @@ namespace web {
 // script packs it into one number: the kind in the bits above kInputKindShift,
 // the value below.
 enum class InputKind {
-  kKey = 0,      // a key of one byte (arrows, Enter, digits outside a line input)
-  kText = 1,     // a character typed into the line input, as a code point
-  kPicture = 2,  // the save button or Ctrl+S
-  kOpen = 3,     // a picture dropped on the page or chosen: its bytes wait in the page
-  kRestart = 4,  // はじめから after the end: a new run of the lesson
+  kKey = 0,       // a key of one byte (arrows, Enter, digits outside a line input)
+  kText = 1,      // a character typed into the line input, as a code point
+  kPicture = 2,   // the save button or Ctrl+S
+  kOpen = 3,      // a picture dropped on the page or chosen: its bytes wait in the page
+  kRestart = 4,   // はじめから after the end: a new run of the lesson
+  kPlayback = 5,  // the teacher's control of an opened picture's playback
+};
+
+// What the teacher asks of the playback of an opened picture, the value of
+// an input of kind kPlayback.
+enum class PlaybackControl {
+  kNone = -1,   // none of these: let go
+  kPause = 0,   // pause, or go on
+  kStep = 1,    // one side more, or up to the next prompt
+  kFaster = 2,  // twice the speed, up to every key at once
+  kToEnd = 3,   // every key left at once
+  kStop = 4,    // the student's keys from here on
 };
 inline constexpr int kInputKindShift = 24;
 
@@ -33,6 +47,7 @@ inline constexpr int kInputKindShift = 24;
 struct PageInput {
   InputKind kind = InputKind::kKey;
   screen::Key key;
+  PlaybackControl control = PlaybackControl::kNone;
 };
 
 // Reads what the page packed into one number.
@@ -103,12 +118,25 @@ class WebHost : public screen::HostPort {
   // Moves the next of what the page has queued into input, once input holds
   // nothing. Keys count only while the lesson is live.
   void TakeQueued(screen::InputSink& input);
-  // Types the next key of an opened picture once the one before is taken
-  // and its time has come; sleeps for it when the lesson waits.
-  void Play(screen::Wait wait, screen::InputSink& input);
+  // Types the next key of an opened picture once the lesson waits for it,
+  // has taken the one before, and its time has come; until then the page
+  // is shown and the program sleeps, woken early by what the page queues
+  // (the teacher's controls among it).
+  void Play(screen::InputSink& input);
+  // What the teacher asked of the playback.
+  void Control(PlaybackControl control);
+  // The playback is over: every key typed, or stopped by the teacher. The
+  // lesson is the student's from here on.
+  void EndPlayback();
+  // Tells the page what the playback does, for its controls and its live
+  // region; once it is over, or for keys kept over a reload, that none plays.
+  void TellPlayback();
   // Takes the keys of the picture the page holds: on success they are typed
   // into a new run of the lesson; otherwise the page says why not.
   void OpenPicture();
+  // Whether a busy lesson has had its time slice, the clock read only now
+  // and then (SliceUsedUp in web_host.cpp says how often).
+  bool SliceUsedUp();
   // Draws the changed part of the picture into the canvas.
   void Present();
   // Before the page waits: hands it the text the screen shows, when it
@@ -119,17 +147,20 @@ class WebHost : public screen::HostPort {
   std::vector<uint32_t> pixels_;  // the frame as the canvas takes it, RGBA
   picture::Rect dirty_;           // what changed since the last present
   double slice_start_ms_ = 0;     // when the program last got the processor back
+  double clocked_ms_ = 0;         // when a busy lesson last read the clock
+  int clock_stride_ = 1;          // how many services pass between two reads of the clock
+  int services_unclocked_ = 1;    // how many more pass before the next read
   Mode mode_ = Mode::kLive;
   // How an opened picture's keys are typed.
   enum class Pace {
-    kClass,   // at the class pace of the window's --play
-    kAtOnce,  // without a pause: the keys of a run kept over a reload
+    kClass,   // at the class pace of the window's --play, under the teacher's control
+    kAtOnce,  // without a pause or a word: the keys of a run kept over a reload
   };
-  std::optional<io::KeyScript> playback_;                   // the keys of the opened picture
+  std::unique_ptr<io::KeyScript> opened_;                   // the keys of the picture opened, for the next run
+  Pace opened_pace_ = Pace::kClass;                         // how they are to be typed
+  std::optional<screen::Playback> playback_;                // the keys of this run being typed
+  Pace pace_ = Pace::kClass;                                // how they are typed
   bool restart_ = false;                                    // a picture was opened: the lesson starts again
-  std::optional<screen::Key> next_played_;                  // the next of its keys
-  double next_key_ms_ = 0;                                  // when that key is typed
-  Pace pace_ = Pace::kClass;                                // how its keys are typed
   screen::TextInput text_input_ = screen::TextInput::kOff;  // whether a line input takes keys
   std::string run_script_;                                  // the script those keys came from
   const screen::Runtime* runtime_ = nullptr;                // the run the page shows

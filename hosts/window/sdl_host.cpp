@@ -125,6 +125,37 @@ PixelFormat FormatOf(const SDL_PixelFormat& format) {
 
 SDL_Rect ToSdl(picture::Rect r) { return SDL_Rect{r.x, r.y, r.w, r.h}; }
 
+// The teacher's keys while a script plays. None of them reaches the lesson,
+// which takes no key from the keyboard until the playback ends.
+enum class PlaybackKey {
+  kNone,
+  kPause,   // Space: pause, and go on
+  kStep,    // the right arrow or N: one side more
+  kFaster,  // F5 or +: faster, up to every key at once
+  kToEnd,   // End: every key left at once
+  kStop,    // Esc: the keyboard takes over from here
+};
+
+PlaybackKey PlaybackKeyFromKeyDown(SDL_Keycode sym) {
+  switch (sym) {
+    case SDLK_SPACE:
+      return PlaybackKey::kPause;
+    case SDLK_RIGHT:
+    case SDLK_n:
+      return PlaybackKey::kStep;
+    case SDLK_F5:
+    case SDLK_KP_PLUS:
+    case SDLK_PLUS:
+      return PlaybackKey::kFaster;
+    case SDLK_END:
+      return PlaybackKey::kToEnd;
+    case SDLK_ESCAPE:
+      return PlaybackKey::kStop;
+    default:
+      return PlaybackKey::kNone;
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<SdlHost> SdlHost::Create() {
@@ -232,7 +263,6 @@ screen::HostState SdlHost::Service(screen::Wait wait, screen::InputSink& input) 
       last_events_ = now;
       if (!TakeEvents(input, Read::kConnection)) return screen::HostState::kStop;
     }
-    FeedPlayer(input, now);
     RestoreCaptionIfDue(now);
     PresentIfDue(now);
     return screen::HostState::kRunning;
@@ -287,18 +317,37 @@ void SdlHost::RestoreCaptionIfDue(Clock::time_point now) {
   UpdateTitle();
 }
 
+namespace {
+
+// What the title says of a playback: what it does, and the keys that steer
+// it from there.
+std::string PlaybackNote(screen::PlaybackState state, screen::PlaybackSpeed speed) {
+  switch (state) {
+    case screen::PlaybackState::kPaused:
+      return "一時停止中 (Space: 続ける, →: 1辺ずつ, End: 最後まで, Esc: 止める)";
+    case screen::PlaybackState::kStepping:
+      return "1辺ずつ再生中 (Space: 一時停止, Esc: 止める)";
+    case screen::PlaybackState::kJumping:
+      return "最後まで再生中 (Esc: 止める)";
+    case screen::PlaybackState::kPlaying:
+    case screen::PlaybackState::kDone:
+      break;
+  }
+  std::string note = "再生中";
+  if (speed.at_once()) {
+    note += " 一気に";
+  } else if (speed.times() > 1) {
+    note += " ×" + std::to_string(speed.times());
+  }
+  return note + " (Space: 一時停止, →: 1辺ずつ, F5: 速く, End: 最後まで, Esc: 止める)";
+}
+
+}  // namespace
+
 void SdlHost::UpdateTitle() {
   std::string title = kWindowCaption;
   std::string note = notice_;
-  if (note.empty() && player_) {
-    if (player_->paused()) {
-      note = "一時停止中 (Space: 続ける)";
-    } else {
-      note = "再生中";
-      if (player_->speed() > 1) note += " ×" + std::to_string(player_->speed());
-      note += " (Space: 一時停止, F5: 速く, Esc: 終わる)";
-    }
-  }
+  if (note.empty() && player_) note = PlaybackNote(player_->state(), player_->speed());
   if (!note.empty()) title += kNoticeSeparator + note;
   SDL_SetWindowTitle(window_, title.c_str());
 }
@@ -323,8 +372,13 @@ void SdlHost::Play(std::unique_ptr<screen::KeySource> keys, std::function<void(P
 
 void SdlHost::FeedPlayer(screen::InputSink& input, Clock::time_point now) {
   if (!player_ || input.pending()) return;
+  const screen::PlaybackState before = player_->state();
   if (const std::optional<Key> key = player_->Take(now, text_input_)) input.PushKey(*key);
-  if (player_->done()) EndPlayback(PlaybackEnd::kAllKeys);
+  if (player_->done()) {
+    EndPlayback(PlaybackEnd::kAllKeys);
+  } else if (player_->state() != before) {
+    UpdateTitle();  // a step came to its end
+  }
 }
 
 void SdlHost::EndPlayback(PlaybackEnd end) {
@@ -338,26 +392,31 @@ void SdlHost::EndPlayback(PlaybackEnd end) {
 }
 
 void SdlHost::HandlePlaybackKey(const SDL_KeyboardEvent& event) {
-  // A held key would flicker between pause and play.
+  // A held key would flicker between pause and play, or run through the
+  // speeds and the sides.
   if (event.repeat != 0) return;
-  switch (event.keysym.sym) {
-    case SDLK_SPACE:
-      player_->TogglePause(Clock::now());
-      UpdateTitle();
+  const Clock::time_point now = Clock::now();
+  switch (PlaybackKeyFromKeyDown(event.keysym.sym)) {
+    case PlaybackKey::kPause:
+      player_->TogglePause(now);
       break;
-    case SDLK_F5:
-    case SDLK_KP_PLUS:
-    case SDLK_PLUS:
+    case PlaybackKey::kStep:
+      player_->Step(now);
+      break;
+    case PlaybackKey::kFaster:
       player_->Faster();
-      UpdateTitle();
       break;
-    case SDLK_ESCAPE:
+    case PlaybackKey::kToEnd:
+      player_->JumpToEnd(now);
+      break;
+    case PlaybackKey::kStop:
       // The lesson goes on live from the key typed last.
       EndPlayback(PlaybackEnd::kStopped);
-      break;
-    default:
-      break;
+      return;
+    case PlaybackKey::kNone:
+      return;
   }
+  UpdateTitle();
 }
 
 bool SdlHost::HandleWindowKey(screen::InputSink& input, const SDL_KeyboardEvent& event) {

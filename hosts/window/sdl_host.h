@@ -104,8 +104,10 @@ class SdlHost : public screen::HostPort {
   // Types keys into the lesson at a pace a class can follow (player.h)
   // before the keyboard takes over; played is called once they are all
   // typed, or the teacher stopped them. While they play, Space pauses and
-  // goes on, F5 or the keypad's + goes faster, Esc stops them, the window's
-  // own keys work as ever, and no other key reaches the lesson.
+  // goes on, the right arrow or N plays one side more, F5 or + goes faster
+  // (up to every key at once), End types every key left at once, Esc stops
+  // them; the window's own keys work as ever, and no other key reaches the
+  // lesson.
   void Play(std::unique_ptr<screen::KeySource> keys, std::function<void(PlaybackEnd)> played);
 
   // Sets who gets the picture F12 takes. The picture shows the screen as it
@@ -134,10 +136,11 @@ class SdlHost : public screen::HostPort {
   bool HandleWindowEvent(const SDL_WindowEvent& event);
   // Takes F11, Alt+Enter and F12; false for a key that is the lesson's.
   bool HandleWindowKey(screen::InputSink& input, const SDL_KeyboardEvent& event);
-  // The teacher's keys while a script plays: pause, faster, stop.
+  // The teacher's keys while a script plays: pause, step, faster, to the
+  // end, stop.
   void HandlePlaybackKey(const SDL_KeyboardEvent& event);
-  // Gives the player's next key when it is due and the lesson has taken the
-  // one before.
+  // Gives the player's next key when it is due and the lesson waits, having
+  // taken the one before.
   void FeedPlayer(screen::InputSink& input, Clock::time_point now);
   void EndPlayback(PlaybackEnd end);
   // The caption, and after it the note or else what the playback does.

@@ -3,9 +3,10 @@
 // gives them, two files that cannot be read among them, and the CSV that
 // gaikaku-replay --summary makes of them all.
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+
+import { scratchFolder } from './scratch_folder.mjs';
 
 // Varied figures: polygons that close, stars, open figures, a refused angle
 // asked again, a restart by the angle 0 and by 9 at the quit prompt, the end
@@ -36,9 +37,10 @@ function figureScript(i) {
 }
 
 // The class's files: pictures the replay made, under names a teacher gives
-// (one with a comma, which the CSV quotes), and two that cannot be read.
+// (one with a comma, which the CSV quotes), and two that cannot be read; in
+// a folder that goes when the process ends.
 export function makeClass(count) {
-  const dir = mkdtempSync(join(tmpdir(), 'gaikaku-classview-'));
+  const dir = scratchFolder('gaikaku-classview-');
   const names = [];
   const scripts = new Map();
   for (let i = 0; i < count - 2; i++) {

@@ -5,58 +5,49 @@
 // reader, and a damaged download. Every step waits for a state of the page.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import {
   attributeOf,
-  engineDriver,
+  engineCapabilities,
   engineName,
   isVisible,
   keysOfPicture,
   keysOfScript,
   pngChunks,
+  scratchFolder,
   textOf,
   typeKeys,
   waitUntilWaiting,
-  withPageOn,
+  usePage,
   assertCanvasIs,
 } from './support.mjs';
 
 const examples = process.env.GAIKAKU_EXAMPLES;
 const square = () => readFileSync(join(examples, 'square.keys'), 'utf8');
 
-const driver = await engineDriver();
-const can = driver.capabilities;
-let engine;
-before(async () => {
-  engine = await driver.launch();
-});
-after(async () => {
-  await engine?.close();
-});
-
-// Opens the page (from disk, or from url), runs body on it and closes it; a
-// script error on the page fails the test.
-const withPage = (options, body, url = null) => withPageOn(engine, options, body, url);
+const can = await engineCapabilities();
+// withPage opens the page (from disk, or from url), runs body on it and
+// closes it; a script error on the page fails the test.
+const { withPage, newPage } = usePage();
 
 const state = (page) => page.evaluate(() => document.body.dataset.state);
 const stats = (page) => page.evaluate(() => ({ ...GaikakuPage.stats }));
 const waitForState = (page, name) => page.waitFor((s) => document.body.dataset.state === s, name);
 
 function temporaryFile(name, bytes) {
-  const path = join(mkdtempSync(join(tmpdir(), 'gaikaku-class-')), name);
+  const path = join(scratchFolder('gaikaku-class-'), name);
   writeFileSync(path, bytes);
   return path;
 }
 
 // The picture gaikaku-replay --png writes for a script (it carries the keys).
 function replayPicture(script) {
-  const dir = mkdtempSync(join(tmpdir(), 'gaikaku-class-'));
+  const dir = scratchFolder('gaikaku-class-');
   writeFileSync(join(dir, 'keys.keys'), script);
   const run = spawnSync(process.env.GAIKAKU_REPLAY, ['--png', join(dir, 'picture.png'), join(dir, 'keys.keys')]);
   assert.ok(run.status === 0 || run.status === 3, `gaikaku-replay failed: ${run.stderr}`);
@@ -66,7 +57,7 @@ function replayPicture(script) {
 // The text layer gaikaku-replay --text writes for a script: its lines with
 // something on them, without the spaces around.
 function replayLines(script) {
-  const dir = mkdtempSync(join(tmpdir(), 'gaikaku-class-'));
+  const dir = scratchFolder('gaikaku-class-');
   writeFileSync(join(dir, 'keys.keys'), script);
   const run = spawnSync(process.env.GAIKAKU_REPLAY, ['--text', join(dir, 'text.txt'), join(dir, 'keys.keys')]);
   assert.ok(run.status === 0 || run.status === 3, `gaikaku-replay failed: ${run.stderr}`);
@@ -410,7 +401,7 @@ describe('a damaged page', () => {
   ];
   for (const [what, page] of cases) {
     test(`${what}: the page says in Japanese that the file is damaged`, async () => {
-      const tab = await engine.newPage();
+      const tab = await newPage();
       try {
         await tab.goto(pathToFileURL(temporaryFile('gaikaku.html', page)).href);
         await waitForState(tab, 'damaged');

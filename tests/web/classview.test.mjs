@@ -9,22 +9,22 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 
 import { makeClass } from './class_files.mjs';
 import {
   canvasRgb,
   decodePng,
   differingPixels,
-  engineDriver,
   focusOn,
   kHeight,
   kWidth,
   replayRgb,
+  engineCapabilities,
   textOf,
   typeKeys,
+  usePage,
   waitUntilWaiting,
-  withPageOn,
 } from './support.mjs';
 
 /** @typedef {import('./engines/index.mjs').EnginePage} EnginePage */
@@ -125,7 +125,7 @@ const kChangesPerCard = 8;
 async function dropClassWatched(page, names, paths) {
   await makeFilesInPage(page, names, paths);
   await page.evaluate(() => {
-    const watch = { workers: 0, filesSent: 0, messages: [], drawnAfterDrop: null };
+    const watch = { workers: 0, filesSent: 0, modulesSent: 0, messages: [], drawnAfterDrop: null };
     window.classWatch = watch;
     const view = document.getElementById('class-view');
     const observer = new MutationObserver(() => {});
@@ -169,6 +169,7 @@ async function dropClassWatched(page, names, paths) {
       /** @param {[message: any, transferOrOptions?: any]} args */
       postMessage(...args) {
         if (args[0]?.index !== undefined) watch.filesSent++;
+        if (args[0]?.program instanceof WebAssembly.Module) watch.modulesSent++;
         return super.postMessage(...args);
       }
 
@@ -236,27 +237,30 @@ function halved(rgb) {
   return out;
 }
 
-const driver = await engineDriver();
-let engine;
+const browser = usePage();
+const withPage = (body) => browser.withPage({}, body);
+
+// The class's forty files, made once for the tests.
 let school;
-before(async () => {
-  engine = await driver.launch();
+before(() => {
   school = makeClass(40);
 });
-after(async () => {
-  await engine?.close();
-});
-
-const withPage = (body) => withPageOn(engine, {}, body);
 
 describe('the class view', () => {
-  test('forty pictures dropped at once are made into cards by a worker, one bounded step of the page a card', async () => {
+  test('forty pictures dropped at once are made into cards by workers side by side, one bounded step of the page a card', async () => {
     await withPage(async (page) => {
       const count = school.names.length;
+      // A device of four cores, whatever this machine has: three workers,
+      // one a core the page's thread leaves, each given the page's
+      // compiled program rather than compiling it again.
+      await page.evaluate(() => {
+        Object.defineProperty(navigator, 'hardwareConcurrency', { value: 4 });
+      });
       const watch = await dropClassWatched(page, school.names, school.paths);
-      assert.equal(watch.workers, 1, 'workers started for the class');
+      assert.equal(watch.workers, 3, 'workers started for the class');
+      assert.equal(watch.modulesSent, 3, 'workers given the compiled program');
       assert.equal(watch.drawnAfterDrop, 0, 'cards drawn in the task of the drop itself');
-      // Every card came made, in a message of its own, from the worker.
+      // Every card came made, in a message of its own, from a worker.
       const cards = watch.messages.filter((m) => m.card !== null);
       assert.deepEqual(
         cards.map((m) => m.card).sort((a, b) => a - b),
@@ -281,10 +285,11 @@ describe('the class view', () => {
         );
         assert.ok(m.changes <= kChangesPerCard, `the card ${m.card} changed the view ${m.changes} times`);
       }
-      // The page reads the files as the worker asks for them: the first
-      // card is there before the last file is read.
+      // The page reads the files as the workers ask for them: the first
+      // card is there before the last file is read, and each file goes to
+      // one worker once.
       assert.ok(cards[0].filesSent < count, `${cards[0].filesSent} of ${count} files read before the first card`);
-      assert.equal(watch.filesSent, count, 'files sent to the worker');
+      assert.equal(watch.filesSent, count, 'files sent to the workers');
       assert.equal((await cardsShown(page)).length, count);
     });
   });
@@ -457,6 +462,150 @@ describe('the class view', () => {
       );
       assert.equal(await page.evaluate(() => GaikakuClassView.stats.shown), false);
       assert.equal(differingPixels(await canvasRgb(page), replayRgb(school.scripts.get(school.names[2]))), 0);
+    });
+  });
+});
+
+// The chart's bars as the page shows them: their keys and counts, in order.
+const chartBars = (page) =>
+  page.evaluate(() =>
+    [.../** @type {NodeListOf<HTMLElement>} */ (document.querySelectorAll('#class-chart button[data-bar]'))].map(
+      (bar) => `${bar.dataset.bar} ${bar.querySelector('.count').textContent}`,
+    ),
+  );
+
+// The names of the cards the grid shows.
+const cardsVisible = (page) =>
+  page.evaluate(() =>
+    [.../** @type {NodeListOf<HTMLElement>} */ (document.querySelectorAll('#class-grid .card'))]
+      .filter((card) => !card.hidden && card.offsetParent !== null)
+      .map((card) => card.querySelector('.name').textContent)
+      .sort(),
+  );
+
+describe('the class at a glance', () => {
+  test('the chart counts the rows of --summary, and its bars show their cards', async () => {
+    // A touch screen where the engine has one, for a finger on a bar.
+    const { touch } = await engineCapabilities();
+    await browser.withPage({ touch: Boolean(touch) }, async (page) => {
+      await page.setFiles('#chooser', school.paths);
+      await allDrawn(page, school.names.length);
+      await page.waitFor(
+        (n) => document.getElementById('class-chart').dataset.counted === String(n),
+        school.names.length,
+      );
+
+      // The bars the native table gives the same files: the files closed,
+      // open and not read, and each sum that is a whole turn, the others together.
+      const rows = csvRecords(school.csv.toString('utf8').replace(/^\uFEFF/, '')).slice(1);
+      const figures = rows.filter((r) => !r[6]);
+      const count = (list, key) => `${key} ${list.length} ${key === 'unread' ? '枚' : '人'}`;
+      const turns = [...new Set(figures.map((r) => Number(r[4])).filter((s) => s !== 0 && s % 360 === 0))];
+      const expected = [
+        count(
+          figures.filter((r) => r[2] === '1'),
+          'closed',
+        ),
+        count(
+          figures.filter((r) => r[2] !== '1'),
+          'open',
+        ),
+        count(
+          rows.filter((r) => r[6]),
+          'unread',
+        ),
+        ...turns
+          .sort((a, b) => a - b)
+          .map((s) =>
+            count(
+              figures.filter((r) => Number(r[4]) === s),
+              `sum:${s}`,
+            ),
+          ),
+        count(
+          figures.filter((r) => !turns.includes(Number(r[4]))),
+          'sum:other',
+        ),
+      ];
+      assert.deepEqual(await chartBars(page), expected);
+      assert.ok(turns.includes(720), 'the class has a star');
+      const said = await page.evaluate(() => document.getElementById('class-chart').getAttribute('aria-label'));
+      assert.match(said, new RegExp(`閉じたが ${figures.filter((r) => r[2] === '1').length} 人`), 'the chart in words');
+
+      // A bar chosen, by the mouse, a finger or the keyboard, shows its cards
+      // only; chosen again, all of them.
+      const named = (list) => list.map((r) => r[0]).sort();
+      const pressed = (key) =>
+        page.evaluate((k) => document.querySelector(`[data-bar="${k}"]`).getAttribute('aria-pressed'), key);
+      /** @type {Array<[string, (selector: string) => Promise<unknown>, string[]]>} */
+      const choices = [
+        ['closed', (s) => page.click(s), named(figures.filter((r) => r[2] === '1'))],
+        ['sum:720', (s) => page.tap(s), named(figures.filter((r) => Number(r[4]) === 720))],
+        [
+          'unread',
+          async (s) => {
+            await focusOn(page, s);
+            await page.press('Enter');
+          },
+          named(rows.filter((r) => r[6])),
+        ],
+      ];
+      for (const [key, choose, shown] of choices) {
+        const bar = `#class-chart [data-bar="${key}"]`;
+        await choose(bar);
+        assert.deepEqual(await cardsVisible(page), shown, `the cards of ${key}`);
+        assert.equal(await pressed(key), 'true', `${key} pressed`);
+        await choose(bar);
+        assert.equal(await pressed(key), 'false', `${key} chosen again`);
+        assert.equal((await cardsVisible(page)).length, school.names.length, `every card after ${key} again`);
+      }
+
+      // The arrow keys move among the cards shown only.
+      await page.click('#class-chart [data-bar="sum:720"]');
+      await focusOn(page, '#class-grid .card:not([hidden])');
+      await page.press('ArrowRight');
+      const focused = await page.evaluate(() => document.activeElement?.querySelector('.name')?.textContent);
+      assert.ok(named(figures.filter((r) => Number(r[4]) === 720)).includes(focused), `${focused} is no star`);
+    });
+  });
+
+  test('a worker that fails says so in Japanese; its own words go to the console', async () => {
+    await withPage(async (page) => {
+      await page.evaluate(() => {
+        const errors = [];
+        /** @type {any} */ (window).consoleErrors = errors;
+        const logError = console.error.bind(console);
+        console.error = (...args) => {
+          errors.push(args.join(' '));
+          logError(...args);
+        };
+        // Every worker the view starts fails as a program the browser cannot
+        // start would, with the browser's English words.
+        const script = "throw new RangeError('WebAssembly.instantiate(): Out of memory: Cannot allocate Wasm memory');";
+        const failing = URL.createObjectURL(new Blob([script], { type: 'text/javascript' }));
+        const Base = window.Worker;
+        window.Worker = class FailingWorker extends Base {
+          constructor() {
+            super(failing);
+          }
+        };
+      });
+      await page.setFiles('#chooser', school.paths.slice(0, 4));
+      await page.waitFor(() => GaikakuClassView.stats.fault !== null);
+      const line = await textOf(page, '#class-progress');
+      assert.equal(line, '一覧を作る途中で止まりました。ページを読み込み直してください。');
+      assert.doesNotMatch(line, /[A-Za-z]/, 'English in the progress line');
+      // The browser's words, whatever they are (WebKit has only "Script
+      // error." for a worker's), go to the console.
+      const { logged, fault } = await page.evaluate(() => ({
+        logged: /** @type {any} */ (window).consoleErrors,
+        fault: GaikakuClassView.stats.fault,
+      }));
+      assert.ok(fault, 'no fault kept');
+      assert.ok(logged.includes(`class view: ${fault}`), `the console had: ${logged}`);
+      for (const button of ['#class-csv', '#class-print']) {
+        assert.equal(await page.evaluate((s) => document.querySelector(s).disabled, button), true, button);
+      }
     });
   });
 });

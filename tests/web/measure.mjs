@@ -172,6 +172,28 @@ for (let run = 0; run < kRuns; run++) {
 }
 const ratio = (a, b) => (a / b).toFixed(2);
 
+// A run kept over a reload and typed again at once: the keys of a long run
+// less those of a short one, so that what both share (the page's loading,
+// the process's start) drops out. The native replay types the same scripts,
+// in turns with each other, as the page does below.
+const kKeptLong = 200000;
+const kKeptShort = 2000;
+const keptScript = (ups) => `space "1" enter up*${ups}\n`;
+const keptPaths = [kKeptShort, kKeptLong].map((ups) => {
+  const path = join(dir, `kept-${ups}.keys`);
+  writeFileSync(path, keptScript(ups));
+  return path;
+});
+const nativeKept = [];
+for (let run = 0; run < kRuns; run++) {
+  const [short, long] = keptPaths.map((path) => {
+    const start = process.hrtime.bigint();
+    spawnSync(process.env.GAIKAKU_REPLAY, [path]);
+    return Number(process.hrtime.bigint() - start) / 1e6;
+  });
+  nativeKept.push(long - short);
+}
+
 // The class's files, and the native --summary of them for the ratio, the
 // process's start included.
 const school = makeClass(kClassSize);
@@ -182,6 +204,37 @@ for (let run = 0; run < kRuns; run++) {
   summaryMs.push(Number(process.hrtime.bigint() - start) / 1e6);
 }
 const classBase64 = school.paths.map((p) => readFileSync(p).toString('base64'));
+
+// The classes measured side by side with the native --summary, and the
+// page's side of it: the files made in the page, then dropped on it, and
+// the time from the drop to the last card drawn.
+const kSideBySideClasses = [40, 200];
+const classesSideBySide = kSideBySideClasses.map((count) => {
+  const made = count === kClassSize ? school : makeClass(count);
+  return { school: made, base64: made.paths.map((p) => readFileSync(p).toString('base64')) };
+});
+const nativeSummaryMs = (files) => {
+  const start = process.hrtime.bigint();
+  spawnSync(process.env.GAIKAKU_REPLAY, ['--summary', ...files.names], { cwd: files.dir });
+  return Number(process.hrtime.bigint() - start) / 1e6;
+};
+async function dropAndTime([data, names]) {
+  const files = data.map((base64, i) => {
+    const text = atob(base64);
+    const bytes = new Uint8Array(text.length);
+    for (let k = 0; k < text.length; k++) bytes[k] = text.charCodeAt(k);
+    return new File([bytes], names[i]);
+  });
+  const transfer = new DataTransfer();
+  for (const file of files) transfer.items.add(file);
+  const start = performance.now();
+  document.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  await new Promise((resolve) => {
+    const check = () => (GaikakuClassView.stats.drawn === files.length ? resolve() : requestAnimationFrame(check));
+    check();
+  });
+  return GaikakuClassView.stats.doneMs - start;
+}
 const engines = (process.env.GAIKAKU_ENGINES || kEngines.join(',')).split(',');
 for (const name of engines) {
   const engine = await launchEngine(name);
@@ -333,6 +386,36 @@ for (const name of engines) {
       worst <= kFrameLimitMs,
     );
 
+    // A run kept over a reload: the page keeps the script of a run, and a
+    // reload types it again at once. From the start of the navigation to the
+    // program's first wait for a key, every kept key typed, the frames the
+    // browser drew meanwhile included; the short run's time taken from the
+    // long one's, the two in turns.
+    const keptMs = [];
+    const keptBusy = [];
+    for (let run = 0; run < kRuns; run++) {
+      const times = [];
+      for (const ups of [kKeptShort, kKeptLong]) {
+        const tab = await openPage(engine);
+        await tab.evaluate((script) => sessionStorage.setItem('gaikaku-keys', script), keptScript(ups));
+        await tab.reload();
+        await tab.waitFor(() => GaikakuPage.stats.firstWaitMs !== null);
+        times.push(await tab.evaluate(() => ({ at: GaikakuPage.stats.firstWaitMs, busy: GaikakuPage.stats.busyMs })));
+        await tab.close();
+      }
+      keptMs.push(times[1].at - times[0].at);
+      keptBusy.push(times[1].busy - times[0].busy);
+    }
+    const kept = median(keptMs);
+    row(
+      `${name}: a run kept over a reload typed again, ${kKeptLong} keys less ${kKeptShort}`,
+      `${kept.toFixed(1)} ms until the lesson waits (native replay of the same keys ` +
+        `${median(nativeKept).toFixed(1)} ms, ratio ${ratio(kept, median(nativeKept))}); ` +
+        `${median(keptBusy).toFixed(1)} ms of it the program's own time`,
+      '',
+      true,
+    );
+
     // The class view: forty pictures dropped on the page (made in the page
     // beforehand, so that only the page's work is timed), from the drop to
     // the last card drawn, the worker's start included.
@@ -395,6 +478,28 @@ for (const name of engines) {
       '',
       true,
     );
+
+    // The class view of 40 and of 200 pictures against gaikaku-replay
+    // --summary of the same files, its process's start included, measured
+    // side by side: a native run, then the page's, kRuns times. From the
+    // drop to the last card drawn, the workers' start included.
+    for (const side of classesSideBySide) {
+      const pageMs = [];
+      const nativeMs = [];
+      for (let run = 0; run < kRuns; run++) {
+        nativeMs.push(nativeSummaryMs(side.school));
+        const tab = await openPage(engine, { width: 1280, height: 800 });
+        pageMs.push(await tab.evaluate(dropAndTime, [side.base64, side.school.names]));
+        await tab.close();
+      }
+      const [classView, summary] = [median(pageMs), median(nativeMs)];
+      row(
+        `${name}: class view of ${side.school.names.length} pictures against --summary, side by side`,
+        `${classView.toFixed(1)} ms (gaikaku-replay --summary ${summary.toFixed(1)} ms, ratio ${ratio(classView, summary)})`,
+        '',
+        true,
+      );
+    }
   } finally {
     await engine.close();
   }

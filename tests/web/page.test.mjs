@@ -5,12 +5,11 @@
 // queued; nothing here depends on how long anything takes.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { deflateSync } from 'node:zlib';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import {
   canvasRgb,
@@ -21,30 +20,22 @@ import {
   keyScriptsIn,
   keysOfPicture,
   keysOfScript,
-  engineDriver,
+  engineCapabilities,
   engineName,
   replayRgb,
+  scratchFolder,
   typeKeys,
   waitUntilWaiting,
-  withPageOn,
+  usePage,
   assertCanvasIs,
 } from './support.mjs';
 
 const examples = process.env.GAIKAKU_EXAMPLES;
 
-const driver = await engineDriver();
-const can = driver.capabilities;
-let engine;
-before(async () => {
-  engine = await driver.launch();
-});
-after(async () => {
-  await engine?.close();
-});
-
-// Opens the page, runs body on it and closes it; a script error on the page
-// fails the test.
-const withPage = (options, body) => withPageOn(engine, options, body);
+const can = await engineCapabilities();
+// withPage opens the page, runs body on it and closes it; a script error on
+// the page fails the test.
+const { withPage, newPage } = usePage();
 
 // Saves through the button (or Ctrl+S) and returns the downloaded file.
 async function savePicture(page, how) {
@@ -273,10 +264,9 @@ describe('the end of the program', () => {
 
 describe('scaling', () => {
   // The scale the page must choose in the room the panel leaves (beside the
-  // screen or below it): the largest whole number of device pixels a screen
-  // pixel can have, unless that leaves more than a third of the room empty
-  // where the room limits it; then the largest size that fits, one canvas
-  // pixel a device pixel.
+  // screen or below it): the largest size that fits, one canvas pixel a
+  // device pixel, unless the largest whole number of device pixels a screen
+  // pixel can have comes within a tenth of it.
   async function checkScale(page, ratio) {
     const { scale, fit, rect, panel, backing, innerWidth, innerHeight } = await page.evaluate(() => ({
       scale: GaikakuPage.stats.scale,
@@ -294,7 +284,7 @@ describe('scaling', () => {
     const roomWidth = shown && panel.left > 0 ? panel.left : innerWidth;
     const roomHeight = shown && panel.left === 0 ? panel.top : innerHeight;
     const room = Math.min(Math.floor(roomWidth * ratio) / kWidth, Math.floor(roomHeight * ratio) / kHeight);
-    if (Math.floor(room) >= (room * 2) / 3) {
+    if (Math.floor(room) >= room * 0.9) {
       assert.equal(fit, 'whole', `a whole scale fits ${room}`);
       assert.equal(scale, Math.floor(room), `scale ${scale} is not the largest whole one in ${room}`);
       assert.equal(rect.width * ratio, kWidth * scale, 'width in device pixels');
@@ -373,7 +363,7 @@ describe('opening a picture', () => {
 
   // The PNG gaikaku-replay --png writes for a script: it carries the keys.
   function replayPicture(script) {
-    const dir = mkdtempSync(join(tmpdir(), 'gaikaku-open-'));
+    const dir = scratchFolder('gaikaku-open-');
     writeFileSync(join(dir, 'keys.keys'), script);
     const run = spawnSync(process.env.GAIKAKU_REPLAY, ['--png', join(dir, 'picture.png'), join(dir, 'keys.keys')]);
     assert.ok(run.status === 0 || run.status === 3, `gaikaku-replay failed: ${run.stderr}`);
@@ -445,7 +435,7 @@ describe('opening a picture', () => {
         chunk('IDAT', deflateSync(Buffer.from([0, 0, 0, 0]))),
         chunk('IEND', Buffer.alloc(0)),
       ]);
-      const path = join(mkdtempSync(join(tmpdir(), 'gaikaku-nokeys-')), 'plain.png');
+      const path = join(scratchFolder('gaikaku-nokeys-'), 'plain.png');
       writeFileSync(path, png);
       await page.setFiles('#chooser', path);
       await page.waitFor(() => /** @type {HTMLDialogElement} */ (document.getElementById('ask')).open);
@@ -502,10 +492,10 @@ describe('a damaged page', () => {
   ];
   for (const [what, text] of damaged) {
     test(`a page ${what}: it says that it is damaged`, async () => {
-      const dir = mkdtempSync(join(tmpdir(), 'gaikaku-damaged-'));
+      const dir = scratchFolder('gaikaku-damaged-');
       const path = join(dir, 'gaikaku.html');
       writeFileSync(path, text, 'latin1');
-      const page = await engine.newPage();
+      const page = await newPage();
       try {
         await page.goto(pathToFileURL(path).href);
         await page.waitFor(() => document.body.dataset.state === 'damaged');

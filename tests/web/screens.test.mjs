@@ -5,25 +5,26 @@
 // picture pixel where it belongs, in one browser engine (GAIKAKU_ENGINE;
 // engines/). Every step waits for a state of the page.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { after, describe, test } from 'node:test';
 
 import {
   attributeOf,
   canvasRgb,
   decodePng,
   differingPixels,
-  engineDriver,
+  engineCapabilities,
   engineName,
   isVisible,
   kHeight,
   kWidth,
   keysOfPicture,
   keysOfScript,
+  launchEngine,
   pageUrl,
   replayRgb,
   typeKeys,
+  usePage,
   waitUntilWaiting,
-  withPageOn,
 } from './support.mjs';
 
 /** @typedef {import('./engines/index.mjs').EnginePage} EnginePage */
@@ -41,8 +42,7 @@ import {
  * @property {(page: EnginePage) => Promise<unknown>} [release]
  */
 
-const driver = await engineDriver();
-const can = driver.capabilities;
+const can = await engineCapabilities();
 
 const stats = (page) => page.evaluate(() => ({ ...GaikakuPage.stats }));
 const nextFrame = (page) =>
@@ -99,15 +99,7 @@ const boxOf = (page, selector) =>
   }, selector);
 
 describe('the page in one browser', () => {
-  let engine;
-  before(async () => {
-    engine = await driver.launch();
-  });
-  after(async () => {
-    await engine?.close();
-  });
-
-  const withPage = (options, body) => withPageOn(engine, options, body);
+  const { withPage } = usePage();
 
   describe('holding a touch key', () => {
     // How a key is held and how the hold ends: each ending must stop the
@@ -372,9 +364,9 @@ describe('the page in one browser', () => {
         const room = await page.evaluate(() => Math.min(innerWidth / 640, innerHeight / 400));
         // The full screen is the browser's screen: 1280 x 800 in headless
         // Chromium, a whole scale of 2; 1366 x 768 in headless Firefox, where
-        // the whole scale of 1 would leave too much empty and the picture
-        // fills the height on device pixels instead.
-        if (Math.floor(room) >= (2 / 3) * room) {
+        // the whole scale of 1 is more than a tenth short of the room and the
+        // picture fills the height on device pixels instead.
+        if (Math.floor(room) >= 0.9 * room) {
           assert.equal(fit, 'whole', `full screen, room for ${room} x`);
           assert.equal(scale, Math.floor(room));
         } else {
@@ -485,27 +477,32 @@ async function shoot(page, ratio) {
 
 const pixelAt = (shot, x, y) => shot.rgb.readUIntBE((y * shot.width + x) * 3, 3);
 
-// Each picture pixel sampled at its centre in the screenshot, against the
-// replay's; at a whole scale, every device pixel of its square.
+// The picture pixel each of count device pixels shows, the one under its
+// centre: the page's rule, written again here.
+const nearestPixels = (count, size) =>
+  Array.from({ length: count }, (_, i) => Math.floor(((2 * i + 1) * size) / (2 * count)));
+
+// Every device pixel of the screen in the screenshot against the replay's
+// picture pixel under its centre (at a whole scale, of its square).
 function checkFigure({ shot, box, fit }, replay, what) {
   const expected = (c, r) => replay.readUIntBE((r * kWidth + c) * 3, 3);
+  const columns = nearestPixels(box.width, kWidth);
+  const rows = nearestPixels(box.height, kHeight);
+  // A window of a fractional size in device pixels is shot a part of a
+  // pixel short, where the screen may reach: its last device pixel.
+  const width = Math.min(box.width, shot.width - box.left);
+  const height = Math.min(box.height, shot.height - box.top);
+  assert.ok(
+    box.width - width <= 1 && box.height - height <= 1 && box.left >= 0 && box.top >= 0,
+    `${what}: the screen at ${box.left}, ${box.top}, ${box.width} x ${box.height} in a shot of ${shot.width} x ${shot.height}`,
+  );
   let wrong = 0;
-  for (let r = 0; r < kHeight; r++) {
-    const y = box.top + Math.floor(((r + 0.5) * box.height) / kHeight);
-    for (let c = 0; c < kWidth; c++) {
-      const x = box.left + Math.floor(((c + 0.5) * box.width) / kWidth);
-      if (pixelAt(shot, x, y) !== expected(c, r)) wrong++;
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      if (pixelAt(shot, box.left + x, box.top + y) !== expected(columns[x], rows[y])) wrong++;
     }
   }
-  assert.equal(wrong, 0, `${what}: picture pixels differing from the replay at their centres`);
-  if (fit !== 'whole') return;
-  const scale = box.width / kWidth;
-  for (let y = 0; y < box.height; y++) {
-    for (let x = 0; x < box.width; x++) {
-      if (pixelAt(shot, box.left + x, box.top + y) !== expected(Math.floor(x / scale), Math.floor(y / scale))) wrong++;
-    }
-  }
-  assert.equal(wrong, 0, `${what}: device pixels outside the square of their picture pixel`);
+  assert.equal(wrong, 0, `${what}: device pixels unlike the picture pixel under their centre (${fit})`);
 }
 
 // A checkerboard, every picture pixel unlike its four neighbours: along
@@ -556,9 +553,11 @@ describe('the picture at real device pixel ratios', () => {
   const allSizes = kClassroomSizes;
   // Chromium takes every size; the others, slower to resize and to shoot,
   // half of them: landscape and portrait, the largest and the smallest.
-  const kFewerSizes = ['1366x768', '820x1180', '1920x1080', '1097x617', '390x844'];
+  const kFewerSizes = ['1366x768', '1280x800', '820x1180', '1920x1080', '1097x617', '390x844'];
   const sizes = engineName() === 'chromium' ? allSizes : allSizes.filter(([w, h]) => kFewerSizes.includes(`${w}x${h}`));
   const ratios = (process.env.GAIKAKU_RATIOS || '1,1.25,1.5,1.75,2,2.25,2.625,3').split(',').map(Number);
+  // The ratios of a 1920 x 1080 projector's full screen: 100, 125 and 150 %.
+  const fullScreenRatios = [1, 1.25, 1.5];
   // Why the engine cannot run on a screen of this ratio, or false.
   const cannotScale = (ratio) => {
     if (can.deviceScaleFactor === 'integer' && !Number.isInteger(ratio)) {
@@ -576,7 +575,7 @@ describe('the picture at real device pixel ratios', () => {
       `device pixel ratio ${ratio}: every picture pixel at every window size`,
       { skip: cannotScale(ratio) },
       async (t) => {
-        const engine = await driver.launch({ screenScale: ratio });
+        const engine = await launchEngine(engineName(), { screenScale: ratio });
         try {
           const page = await engine.newPage();
           await page.goto(pageUrl());
@@ -607,6 +606,22 @@ describe('the picture at real device pixel ratios', () => {
               );
             }
             checkFigure(view, replay, what);
+          }
+          // Full screen, the keys hidden: the whole screen is the picture's
+          // room. Its size is the screen the engine gives its browser, named
+          // in the report: a window of 1920 x 1080 in headless Chromium, the
+          // screen of 1366 x 768 in headless Firefox.
+          if (fullScreenRatios.includes(ratio)) {
+            await resize(1920, 1080);
+            await page.click('#fullscreen');
+            await page.waitFor(() => document.fullscreenElement !== null);
+            await nextFrame(page);
+            const view = await shoot(page, ratio);
+            const what = `full screen of ${view.shot.width} x ${view.shot.height} device pixels at ${ratio}`;
+            t.diagnostic(`${what}: ${view.fit}, ${Number(view.scale.toFixed(3))} x`);
+            if (view.fit !== 'shrunk') checkFigure(view, replay, what);
+            await page.evaluate(() => document.exitFullscreen());
+            await page.waitFor(() => document.fullscreenElement === null);
           }
           // The same sizes with a checkerboard in place of the figure.
           await page.evaluate(() => {

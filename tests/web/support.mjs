@@ -1,18 +1,60 @@
-// What the browser tests share: the page opened in one of the engines
-// (engines/), keys typed into it, the canvas and the downloaded picture read
-// back, and the native replay's picture of the same keys to hold them to.
+// What the browser tests share: the browser a test file's tests share
+// (usePage) and the folders for their files (scratchFolder, from
+// scratch_folder.mjs), the page opened in one of the engines (engines/),
+// keys typed into it, the canvas and the downloaded picture read back
+// (png_file.mjs), and the native replay's picture of the same keys to hold
+// them to.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { after, before } from 'node:test';
 import { pathToFileURL } from 'node:url';
-import { inflateSync } from 'node:zlib';
 
 import { engineDriver, engineName, launchEngine } from './engines/index.mjs';
+import { decodePng, keysOfPicture, pngChunks } from './png_file.mjs';
+import { scratchFolder } from './scratch_folder.mjs';
 import { pageConstants } from './unit/page_scripts.mjs';
 
-export { engineDriver, engineName, launchEngine };
+export { decodePng, engineName, keysOfPicture, launchEngine, pngChunks, scratchFolder };
+
+/** @typedef {import('./engines/index.mjs').EnginePage} EnginePage */
+/** @typedef {import('./engines/index.mjs').PageOptions} PageOptions */
+
+// What the engine of GAIKAKU_ENGINE can do, known before it starts a
+// browser: what a test file skips is decided from it.
+export const engineCapabilities = async () => (await engineDriver()).capabilities;
+
+/**
+ * The browser the tests of a file, or of the describe block that calls
+ * this, share: started before the first of them and closed after the last,
+ * each test opening pages of its own and closing them.
+ * @param {import('./engines/index.mjs').LaunchOptions} [launchOptions]
+ * @returns {{
+ *   withPage: (options: PageOptions, body: (page: EnginePage) => Promise<unknown>, url?: string | null) => Promise<void>,
+ *   newPage: (options?: PageOptions) => Promise<EnginePage>,
+ * }}
+ */
+export function usePage(launchOptions = {}) {
+  let engine = null;
+  before(async () => {
+    engine = await launchEngine(engineName(), launchOptions);
+  });
+  after(async () => {
+    await engine?.close();
+  });
+  const started = () => {
+    if (!engine) throw new Error('a page wanted outside a test: the browser of usePage() starts before the tests');
+    return engine;
+  };
+  return {
+    // The page opened from disk (or url) for body, closed after it.
+    withPage: (options, body, url = null) => withPageOn(started(), options, body, url),
+    // A bare page of the browser, which the test closes.
+    newPage: (options = {}) => started().newPage(options),
+  };
+}
 
 // The page of the build, as a file: URL, the way a teacher opens it.
 export function pageUrl() {
@@ -107,87 +149,22 @@ export async function canvasRgb(page) {
   return Buffer.from(base64, 'base64');
 }
 
-// The chunks of a PNG file, each checked for its place, not its CRC (which
-// the decoder's zlib and the replay's own checks cover).
-export function pngChunks(bytes) {
-  const signature = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
-  if (!bytes.subarray(0, 8).equals(signature)) throw new Error('not a PNG file');
-  const chunks = [];
-  for (let at = 8; at < bytes.length;) {
-    const length = bytes.readUInt32BE(at);
-    chunks.push({ type: bytes.toString('latin1', at + 4, at + 8), data: bytes.subarray(at + 8, at + 8 + length) });
-    at += 12 + length;
-  }
-  return chunks;
-}
-
-// Decodes an 8-bit RGB or RGBA PNG without interlacing (what libpng and the
-// page write) into RGB, undoing every row filter.
-export function decodePng(bytes) {
-  const chunks = pngChunks(bytes);
-  const header = chunks[0].data;
-  const width = header.readUInt32BE(0);
-  const height = header.readUInt32BE(4);
-  const [depth, colourType, , , interlace] = header.subarray(8, 13);
-  if (depth !== 8 || (colourType !== 2 && colourType !== 6) || interlace !== 0) {
-    throw new Error(`unexpected PNG format: depth ${depth}, colour type ${colourType}`);
-  }
-  const channels = colourType === 2 ? 3 : 4;
-  const raw = inflateSync(Buffer.concat(chunks.filter((c) => c.type === 'IDAT').map((c) => c.data)));
-  const stride = width * channels;
-  const pixels = Buffer.alloc(stride * height);
-  for (let y = 0; y < height; y++) {
-    const filter = raw[y * (stride + 1)];
-    const row = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    for (let i = 0; i < stride; i++) {
-      const a = i >= channels ? pixels[y * stride + i - channels] : 0;
-      const b = y > 0 ? pixels[(y - 1) * stride + i] : 0;
-      const c = i >= channels && y > 0 ? pixels[(y - 1) * stride + i - channels] : 0;
-      let predicted = 0;
-      if (filter === 1) predicted = a;
-      else if (filter === 2) predicted = b;
-      else if (filter === 3) predicted = (a + b) >> 1;
-      else if (filter === 4) {
-        const p = a + b - c;
-        const [pa, pb, pc] = [Math.abs(p - a), Math.abs(p - b), Math.abs(p - c)];
-        predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-      } else if (filter !== 0) throw new Error(`unknown PNG filter ${filter}`);
-      pixels[y * stride + i] = (row[i] + predicted) & 0xff;
-    }
-  }
-  if (channels === 3) return { width, height, rgb: pixels };
-  const rgb = Buffer.alloc(width * height * 3);
-  for (let p = 0; p < width * height; p++) pixels.copy(rgb, p * 3, p * 4, p * 4 + 3);
-  return { width, height, rgb };
-}
-
-// The key script a picture carries in its iTXt chunk of gaikaku-keys, or null.
-export function keysOfPicture(bytes) {
-  for (const chunk of pngChunks(bytes)) {
-    if (chunk.type !== 'iTXt') continue;
-    const end = chunk.data.indexOf(0);
-    if (chunk.data.toString('latin1', 0, end) !== 'gaikaku-keys') continue;
-    // keyword NUL, compression flag and method, language tag NUL, translated keyword NUL
-    let at = end + 3;
-    at = chunk.data.indexOf(0, at) + 1;
-    at = chunk.data.indexOf(0, at) + 1;
-    return chunk.data.toString('utf8', at);
-  }
-  return null;
-}
-
 // The picture gaikaku-replay --png makes of a key script, as RGB.
 export function replayRgb(script) {
   const replay = process.env.GAIKAKU_REPLAY;
   if (!replay) throw new Error('GAIKAKU_REPLAY names no replay program');
   const dir = mkdtempSync(join(tmpdir(), 'gaikaku-web-'));
-  const scriptPath = join(dir, 'keys.keys');
-  const pngPath = join(dir, 'replay.png');
-  writeFileSync(scriptPath, script);
-  const run = spawnSync(replay, ['--png', pngPath, scriptPath], { encoding: 'utf8' });
-  // 0: the lesson ended; 3: the keys ran out while it waited, as on the page.
-  if (run.status !== 0 && run.status !== 3) throw new Error(`gaikaku-replay failed (${run.status}): ${run.stderr}`);
-  return decodePng(readFileSync(pngPath)).rgb;
+  try {
+    const scriptPath = join(dir, 'keys.keys');
+    const pngPath = join(dir, 'replay.png');
+    writeFileSync(scriptPath, script);
+    const run = spawnSync(replay, ['--png', pngPath, scriptPath], { encoding: 'utf8' });
+    // 0: the lesson ended; 3: the keys ran out while it waited, as on the page.
+    if (run.status !== 0 && run.status !== 3) throw new Error(`gaikaku-replay failed (${run.status}): ${run.stderr}`);
+    return decodePng(readFileSync(pngPath)).rgb;
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
 }
 
 // How many pixels of two RGB pictures differ.
@@ -229,7 +206,7 @@ export const focusOn = (page, selector) => page.evaluate((s) => document.querySe
 // Opens the page on engine (from disk, or from url), runs body on it and
 // closes it; a script error on the page fails the test. Each test runs once:
 // a browser lost on the way fails it.
-export async function withPageOn(engine, options, body, url = null) {
+async function withPageOn(engine, options, body, url = null) {
   const page = url ? await engine.newPage(options) : await openPage(engine, options);
   try {
     if (url) {

@@ -6,10 +6,11 @@
 // fixed seed, so a difference repeats.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
+
+import { scratchFolder } from './scratch_folder.mjs';
 
 const kScripts = 200;
 const kParallel = 4;
@@ -76,7 +77,7 @@ test(`${kScripts} random figures trace the same in WebAssembly and natively`, as
   const trace = process.env.GAIKAKU_TRACE;
   const replay = process.env.GAIKAKU_REPLAY;
   assert.ok(trace && replay, 'GAIKAKU_TRACE and GAIKAKU_REPLAY name the two programs');
-  const dir = mkdtempSync(join(tmpdir(), 'gaikaku-traces-'));
+  const dir = scratchFolder('gaikaku-traces-');
   const r = generator(kSeed);
   const scripts = [];
   for (let i = 0; i < kScripts; i++) {

@@ -4,7 +4,8 @@
 # gaikaku-replay draws from them; the lesson then goes on from the keyboard,
 # and Esc hands it over early. F12 pressed in the real window at every kind
 # of wait saves a picture that gaikaku-replay draws again, pixel for pixel,
-# from the keys it carries.
+# from the keys it carries. The teacher's step pauses at a prompt or a fixed
+# side, and End types the rest, to the replay's picture.
 #
 #   play_test.sh GAIKAKU GAIKAKU_REPLAY X11_HELPER
 
@@ -133,6 +134,70 @@ if start_app play-stopped -- --play "$square_file"; then
     fi
   else
     fail "Esc: the playback goes on: $(tr '\n' ' ' <"$work/$run_name.out")"
+  fi
+  close_window
+fi
+
+# The window's title, which says what the playback does.
+window_title() {
+  xprop -id "$app_window" _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'
+}
+
+# True once the title says the playback is paused.
+title_says_paused() {
+  window_title | grep -q '一時停止中' && return 0
+  app_running || return 2
+  return 1
+}
+
+# The keys of the square after which a step pauses: the first prompt, then
+# each side fixed (a side is "90" enter up*50 enter, 54 keys).
+square_side_keys=54
+is_step_end() {
+  [ "$1" -eq 1 ] || { [ "$1" -gt 1 ] && [ $((($1 - 1) % square_side_keys)) -eq 0 ]; }
+}
+
+# True once an F12 picture carries exactly $1 keys; 2 once it carries more,
+# or F12 gets no answer. Leaves the picture in picture.
+picture_has_keys() {
+  local count
+  save_picture "a step under way" || return 2
+  count=$(listed_keys "$picture" | wc -l)
+  [ "$count" -eq "$1" ] && return 0
+  [ "$count" -gt "$1" ] && { fail "the step went on to $count keys, past $1"; return 2; }
+  return 1
+}
+
+# The right arrow plays on to the next prompt or fixed side and pauses
+# there; one more step is one side more; End then types every key left at
+# once, and the lesson comes to the replay's picture of the whole script.
+if start_app play-stepped -- --play "$square_file"; then
+  press_window_key Right
+  if wait_until "$wait_ceiling_s" title_says_paused && save_picture "after a step"; then
+    stepped=$(listed_keys "$picture" | wc -l)
+    if is_step_end "$stepped"; then
+      pass "the right arrow paused after $stepped keys, at a prompt or a fixed side"
+      check_replays_itself "$picture" "after a step"
+      next=$((stepped == 1 ? 1 + square_side_keys : stepped + square_side_keys))
+      press_window_key F5 F5 F5 Right
+      if wait_until "$wait_ceiling_s" picture_has_keys "$next"; then
+        pass "one step more is one side more: $next keys"
+      else
+        fail "the second step did not pause after $next keys"
+      fi
+    else
+      fail "the step paused after $stepped keys, neither at a prompt nor at a fixed side"
+    fi
+    press_window_key End
+    if wait_until "$wait_ceiling_s" played_all; then
+      pass "End typed every key left"
+      sent_keys="$square"$'\n'
+      check_picture "square.keys stepped, then to the end"
+    else
+      fail "End: the playback did not end: $(tr '\n' ' ' <"$work/$run_name.out")"
+    fi
+  else
+    fail "the right arrow did not pause the playback: title '$(window_title)'"
   fi
   close_window
 fi

@@ -5,6 +5,7 @@
 // gets a browser of its own, as GTK takes its scale when it starts.
 import { chord, downloadThroughPage, kWebDriverKeypad, kWebDriverKeys } from './common.mjs';
 import { launchWebKit } from '../webdriver.mjs';
+import { ask, call, driverHiccup, keysAfterFrame, unloaded, waitScript, watchPage } from './webkit_page_scripts.mjs';
 
 // Scripts that wait for a state may wait as long as the test runner lets them.
 const kScriptTimeoutMs = 600000;
@@ -15,79 +16,6 @@ async function startSession(deviceScale) {
   await session.command('POST', '/timeouts', { script: kScriptTimeoutMs });
   return session;
 }
-
-// A page function and its argument as a W3C script body.
-const call = (fn) => `return (${fn}).apply(null, arguments);`;
-
-// The page's errors from here on, kept in the page: WebDriver has no event
-// for them; and the keys pressed, counted as they reach the page. Run again
-// after the page loads anew.
-const watchPage = call(() => {
-  if (window.gaikakuErrors) return window.gaikakuPageId;
-  window.gaikakuErrors = [];
-  window.gaikakuKeys = 0;
-  window.gaikakuPageId = `${performance.timeOrigin}-${Math.random()}`;
-  window.addEventListener('error', (e) => window.gaikakuErrors.push(e.message));
-  window.addEventListener('unhandledrejection', (e) => window.gaikakuErrors.push(String(e.reason)));
-  window.addEventListener(
-    'keydown',
-    () => {
-      window.gaikakuKeys++;
-    },
-    true,
-  );
-  return window.gaikakuPageId;
-});
-
-// Polls test(arg) in the page at each animation frame until it holds, then
-// answers how many keys have reached the page. WebKitWebDriver may answer
-// a key action before the page has the key: given the count of keys sent
-// to this page (arguments[1]), the wait also waits for them to arrive, so
-// that a state seen before the last key is not taken for the state after.
-const waitScript = (fn) => `const test = (${fn}); const arg = arguments[0]; const sent = arguments[1];
-  const arrived = () => !sent || window.gaikakuPageId !== sent.page || window.gaikakuKeys >= sent.keys;
-  return new Promise((resolve, reject) => {
-    const poll = () => {
-      try {
-        if (arrived() && test(arg)) resolve(window.gaikakuKeys ?? null);
-        else requestAnimationFrame(poll);
-      } catch (e) {
-        reject(e);
-      }
-    };
-    poll();
-  });`;
-
-// The keys counted once the page has drawn a frame, by when a key sent
-// before has been handled.
-const keysAfterFrame = call(() => new Promise((resolve) => requestAnimationFrame(() => resolve(window.gaikakuKeys))));
-
-// Under load WebKitWebDriver now and then answers a key action with an
-// unknown error that says nothing (or a script with a result it cannot
-// parse) while the browser goes on.
-const driverHiccup = (error) => error.w3cError === 'unknown error';
-const kHiccupsInARow = 5;
-
-// Runs a script that only asks the page something, again after a hiccup.
-// A driver that answers no script any more has lost the browser for every
-// page to come.
-async function ask(session, script, args = []) {
-  for (let attempt = 1; ; attempt++) {
-    try {
-      return await session.executeScript(script, args);
-    } catch (error) {
-      if (!driverHiccup(error)) throw error;
-      if (attempt === kHiccupsInARow) {
-        session.lose(error);
-        throw error;
-      }
-    }
-  }
-}
-
-// A script cut short because the page it ran in went away (はじめから
-// reloads the page): a wait starts again in the new page.
-const unloaded = (error) => error.w3cError === 'no such frame' || /unload/.test(error.w3cMessage ?? '');
 
 // Sizes the window so that the page's viewport is width x height. The
 // window's frame (MiniBrowser's tool bar) is what the window has beyond the
@@ -142,208 +70,215 @@ export const capabilities = {
   narrowestViewport: 450,
 };
 
+/**
+ * One page's hold on its browser: the session that drives it (the shared
+ * one, or own, a browser of the page's own scale), what is known of the
+ * keys that reached it, and which page of the window loaded last.
+ * @typedef {object} WebKitTab
+ * @property {import('../webdriver.mjs').Session} session
+ * @property {import('../webdriver.mjs').Session | null} own
+ * @property {number | null} known the keys that had reached the page at the
+ *   end of the last wait, or null where something may have pressed keys since
+ * @property {string | null} pageId the page loaded last
+ * @property {{ page: string | null, keys: number } | null} sent the count of
+ *   keys that page has once the keys sent to it have all arrived (null before any)
+ */
+
+// The page's errors and keys watched anew, after the page loaded.
+async function watch(tab) {
+  tab.pageId = await ask(tab.session, watchPage);
+  tab.sent = null;
+}
+
+// One Perform Actions of the keyboard: the keys down in turn, then up in
+// the reverse order.
+const keyChord = (values) => [
+  {
+    type: 'key',
+    id: 'keyboard',
+    actions: [
+      ...values.map((value) => ({ type: 'keyDown', value })),
+      ...[...values].reverse().map((value) => ({ type: 'keyUp', value })),
+    ],
+  },
+];
+
+// Presses keys together. When the driver fails the action, the count of
+// keys in the page says whether they arrived: sent again only if none did,
+// so that a key is never typed twice.
+async function pressKeys(tab, values) {
+  const { session } = tab;
+  const before = tab.known ?? (await ask(session, keysAfterFrame));
+  tab.known = null;
+  const actions = keyChord(values);
+  tab.sent = { page: tab.pageId, keys: before + values.length };
+  try {
+    await session.performActions(actions);
+  } catch (error) {
+    if (!driverHiccup(error)) throw error;
+    await session.releaseActions();
+    const arrived = (await ask(session, keysAfterFrame)) - before;
+    if (arrived === values.length) return;
+    if (arrived !== 0) throw error;
+    await session.performActions(actions);
+  }
+}
+
+// A wait is only a question: after a page that went away, or an answer the
+// driver could not read, it is asked again.
+async function waitUntil(tab, fn, arg) {
+  for (;;) {
+    try {
+      tab.known = await ask(tab.session, waitScript(fn), [arg ?? null, tab.sent]);
+      return;
+    } catch (error) {
+      if (!unloaded(error)) throw error;
+    }
+    await watch(tab);
+  }
+}
+
+// Opens a page (navigate) or loads it anew, then watches it.
+async function load(tab, how) {
+  tab.known = null;
+  await how();
+  await watch(tab);
+}
+
+// An action that may press keys the count in the page has not seen.
+async function unknownKeys(tab, action) {
+  tab.known = null;
+  return action();
+}
+
+// One pointer action of the mouse, a W3C pointer source whose button stays
+// down from one action to the next until it is let go.
+const mouseAction = (session, ...actions) =>
+  session.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }]);
+
+// A key down or up on its own, held from one action to the next.
+const keyAction = (session, type, key) =>
+  session.performActions([{ type: 'key', id: 'keyboard', actions: [{ type, value: kWebDriverKeys[key] ?? key }] }]);
+
+// A click of the mouse on the element's middle, as a tap stands for one.
+const tap = async (session, selector) =>
+  mouseAction(
+    session,
+    { type: 'pointerMove', origin: await session.findElement(selector), x: 0, y: 0 },
+    { type: 'pointerDown', button: 0 },
+    { type: 'pointerUp', button: 0 },
+  );
+
+// Element Send Keys to the focused field: the text as committed.
+async function typeText(session, text) {
+  const active = await session.command('GET', '/element/active');
+  await session.sendKeysToElement(active, text);
+}
+
+// Several files go as their paths on lines of their own.
+const setFiles = async (session, selector, paths) =>
+  session.sendKeysToElement(await session.findElement(selector), [paths].flat().join('\n'));
+
+// A page of its own scale closes its browser. A lost browser has failed its
+// test already; the next page replaces it. Else the window is the next
+// page's too: what this page kept for its tab (the run a reload brings
+// back) goes with it.
+async function closePage({ session, own }) {
+  if (own) return own.close();
+  if (session.lost) return undefined;
+  await ask(session, 'try { sessionStorage.clear(); } catch (e) {}');
+  return session.navigate('about:blank');
+}
+
+/**
+ * The page interface on the window of tab's session.
+ * @param {WebKitTab} tab
+ * @returns {import('./index.mjs').EnginePage}
+ */
+function webkitPage(tab) {
+  const { session } = tab;
+  const self = {
+    pageErrors: () => session.executeScript('return window.gaikakuErrors || []'),
+    goto: (url) => load(tab, () => session.navigate(url)),
+    reload: () => load(tab, () => session.command('POST', '/refresh', {})),
+    evaluate: (fn, arg) => unknownKeys(tab, () => session.executeScript(call(fn), [arg ?? null])),
+    waitFor: (fn, arg) => waitUntil(tab, fn, arg),
+    press(name) {
+      const { modifiers, key } = chord(name);
+      return pressKeys(
+        tab,
+        [...modifiers, key].map((k) => kWebDriverKeys[k] ?? k),
+      );
+    },
+    pressKeypad: (code, { numLock }) => pressKeys(tab, [kWebDriverKeypad[numLock ? 'on' : 'off'][code]]),
+    typeText: (text) => unknownKeys(tab, () => typeText(session, text)),
+    click: (selector) => unknownKeys(tab, async () => session.click(await session.findElement(selector))),
+    tap: (selector) => unknownKeys(tab, () => tap(session, selector)),
+    setFiles: (selector, paths) => setFiles(session, selector, paths),
+    async setViewport(size) {
+      await setViewportSize(session, size);
+      return [size.width, size.height];
+    },
+    mouse: {
+      move: (x, y) =>
+        mouseAction(session, { type: 'pointerMove', origin: 'viewport', x: Math.round(x), y: Math.round(y) }),
+      down: () => mouseAction(session, { type: 'pointerDown', button: 0 }),
+      up: () => mouseAction(session, { type: 'pointerUp', button: 0 }),
+    },
+    touch: null,
+    keyDown: (key) => keyAction(session, 'keyDown', key),
+    keyUp: (key) => keyAction(session, 'keyUp', key),
+    download: (action) => downloadThroughPage(self, action),
+    screenshot: () => session.screenshot(),
+    close: () => closePage(tab),
+  };
+  return self;
+}
+
+// The browser the pages of the screen's scale share. A browser lost fails
+// the test it served, and the next page gets a new one, said on stderr; no
+// step is ever run again on it.
+async function sharedBrowser(screenScale) {
+  let shared = await startSession(screenScale);
+  return {
+    async session() {
+      if (shared.lost) {
+        process.stderr.write(`# WebKit lost its browser; the next page gets a new one (${shared.lost.message})\n`);
+        await shared.close();
+        shared = await startSession(screenScale);
+      }
+      return shared;
+    },
+    close: () => shared.close(),
+  };
+}
+
+// A page of another scale has a browser of its own, closed with the page,
+// or here when the page cannot be made.
+async function newPage(browser, screenScale, { width = 1400, height = 1000, deviceScaleFactor = screenScale }) {
+  const own = deviceScaleFactor === screenScale ? null : await startSession(deviceScaleFactor);
+  const session = own ?? (await browser.session());
+  try {
+    await setViewportSize(session, { width, height });
+  } catch (error) {
+    await own?.close();
+    throw error;
+  }
+  return webkitPage({ session, own, known: null, pageId: null, sent: null });
+}
+
 // screenScale: the whole device scale factor of the screen (GDK_SCALE) for
 // every page.
 /**
- * @param {{ screenScale?: number }} [options]
+ * @param {import('./index.mjs').LaunchOptions} [options]
  * @returns {Promise<import('./index.mjs').Engine>}
  */
 export async function launch({ screenScale = 1 } = {}) {
-  // The browser the pages of the screen's scale share. A browser lost
-  // fails the test it served, and the next page gets a new one, said on
-  // stderr; no step is ever run again on it.
-  let shared = await startSession(screenScale);
-  const sharedSession = async () => {
-    if (shared.lost) {
-      process.stderr.write(`# WebKit lost its browser; the next page gets a new one (${shared.lost.message})\n`);
-      await shared.close();
-      shared = await startSession(screenScale);
-    }
-    return shared;
-  };
+  const browser = await sharedBrowser(screenScale);
   return {
     name: 'webkit',
     can: capabilities,
-    /**
-     * @param {import('./index.mjs').PageOptions} [options]
-     * @returns {Promise<import('./index.mjs').EnginePage>}
-     */
-    async newPage({ width = 1400, height = 1000, deviceScaleFactor = screenScale } = {}) {
-      // A page of another scale has a browser of its own, closed with the
-      // page, or here when the page cannot be made.
-      const own = deviceScaleFactor === screenScale ? null : await startSession(deviceScaleFactor);
-      const session = own ?? (await sharedSession());
-      try {
-        await setViewportSize(session, { width, height });
-      } catch (error) {
-        await own?.close();
-        throw error;
-      }
-      const element = (selector) => session.findElement(selector);
-      // The keys that had reached the page at the end of the last wait, or
-      // null where something may have pressed keys since.
-      let known = null;
-      // The page loaded last, and the count of keys that page has once the
-      // keys sent to it have all arrived (null before any).
-      let pageId = null;
-      let sent = null;
-      const watch = async () => {
-        pageId = await ask(session, watchPage);
-        sent = null;
-      };
-      // Presses keys together. When the driver fails the action, the count
-      // of keys in the page says whether they arrived: sent again only if
-      // none did, so that a key is never typed twice.
-      const keys = async (values) => {
-        const before = known ?? (await ask(session, keysAfterFrame));
-        known = null;
-        const actions = [
-          {
-            type: 'key',
-            id: 'keyboard',
-            actions: [
-              ...values.map((value) => ({ type: 'keyDown', value })),
-              ...[...values].reverse().map((value) => ({ type: 'keyUp', value })),
-            ],
-          },
-        ];
-        sent = { page: pageId, keys: before + values.length };
-        try {
-          await session.performActions(actions);
-        } catch (error) {
-          if (!driverHiccup(error)) throw error;
-          await session.releaseActions();
-          const arrived = (await ask(session, keysAfterFrame)) - before;
-          if (arrived === values.length) return;
-          if (arrived !== 0) throw error;
-          await session.performActions(actions);
-        }
-      };
-      const self = {
-        pageErrors: () => session.executeScript('return window.gaikakuErrors || []'),
-        async goto(url) {
-          known = null;
-          await session.navigate(url);
-          await watch();
-        },
-        async reload() {
-          known = null;
-          await session.command('POST', '/refresh', {});
-          await watch();
-        },
-        evaluate: (fn, arg) => {
-          known = null;
-          return session.executeScript(call(fn), [arg ?? null]);
-        },
-        // A wait is only a question: after a page that went away, or an
-        // answer the driver could not read, it is asked again.
-        async waitFor(fn, arg) {
-          for (;;) {
-            try {
-              known = await ask(session, waitScript(fn), [arg ?? null, sent]);
-              return;
-            } catch (error) {
-              if (!unloaded(error)) throw error;
-            }
-            await watch();
-          }
-        },
-        press(name) {
-          const { modifiers, key } = chord(name);
-          return keys([...modifiers, key].map((k) => kWebDriverKeys[k] ?? k));
-        },
-        pressKeypad: (code, { numLock }) => keys([kWebDriverKeypad[numLock ? 'on' : 'off'][code]]),
-        // Element Send Keys to the focused field: the text as committed.
-        async typeText(text) {
-          known = null;
-          const active = await session.command('GET', '/element/active');
-          await session.sendKeysToElement(active, text);
-        },
-        click: async (selector) => {
-          known = null;
-          await session.click(await element(selector));
-        },
-        async tap(selector) {
-          known = null;
-          const origin = await element(selector);
-          await session.performActions([
-            {
-              type: 'pointer',
-              id: 'mouse',
-              parameters: { pointerType: 'mouse' },
-              actions: [
-                { type: 'pointerMove', origin, x: 0, y: 0 },
-                { type: 'pointerDown', button: 0 },
-                { type: 'pointerUp', button: 0 },
-              ],
-            },
-          ]);
-        },
-        // Several files go as their paths on lines of their own.
-        setFiles: async (selector, paths) =>
-          session.sendKeysToElement(await element(selector), [paths].flat().join('\n')),
-        async setViewport(size) {
-          await setViewportSize(session, size);
-          return [size.width, size.height];
-        },
-        // The mouse as one W3C pointer source, whose button stays down from
-        // one action to the next until it is let go.
-        mouse: {
-          move: (x, y) =>
-            session.performActions([
-              {
-                type: 'pointer',
-                id: 'mouse',
-                parameters: { pointerType: 'mouse' },
-                actions: [{ type: 'pointerMove', origin: 'viewport', x: Math.round(x), y: Math.round(y) }],
-              },
-            ]),
-          down: () =>
-            session.performActions([
-              {
-                type: 'pointer',
-                id: 'mouse',
-                parameters: { pointerType: 'mouse' },
-                actions: [{ type: 'pointerDown', button: 0 }],
-              },
-            ]),
-          up: () =>
-            session.performActions([
-              {
-                type: 'pointer',
-                id: 'mouse',
-                parameters: { pointerType: 'mouse' },
-                actions: [{ type: 'pointerUp', button: 0 }],
-              },
-            ]),
-        },
-        touch: null,
-        keyDown: (key) =>
-          session.performActions([
-            { type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: kWebDriverKeys[key] ?? key }] },
-          ]),
-        keyUp: (key) =>
-          session.performActions([
-            { type: 'key', id: 'keyboard', actions: [{ type: 'keyUp', value: kWebDriverKeys[key] ?? key }] },
-          ]),
-        download: (action) => downloadThroughPage(self, action),
-        screenshot: () => session.screenshot(),
-        async close() {
-          if (own) {
-            await own.close();
-            return;
-          }
-          // A lost browser has failed its test already; the next page
-          // replaces it.
-          if (session.lost) return;
-          // The window is the next page's too: what this page kept for its
-          // tab (the run a reload brings back) goes with it.
-          await ask(session, 'try { sessionStorage.clear(); } catch (e) {}');
-          await session.navigate('about:blank');
-        },
-      };
-      return self;
-    },
-    close: () => shared.close(),
+    newPage: (options = {}) => newPage(browser, screenScale, options),
+    close: () => browser.close(),
   };
 }

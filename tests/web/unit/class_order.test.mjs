@@ -66,16 +66,19 @@ describe('a card just drawn among those shown', () => {
 });
 
 describe('the progress line', () => {
+  // A fault's own words never reach the teacher, whatever they are.
+  const kStopped = '一覧を作る途中で止まりました。ページを読み込み直してください。';
   /** @type {Array<[object, string, boolean]>} */
   const cases = [
     [{ total: 40, drawn: 3, refused: 0, fault: null }, '3 / 40 枚を読み込みました', false],
     [{ total: 40, drawn: 40, refused: 0, fault: null }, '40 枚を読み込みました', true],
     [{ total: 40, drawn: 40, refused: 2, fault: null }, '40 枚を読み込みました（読めなかったもの 2 枚）', true],
     [{ total: 0, drawn: 0, refused: 0, fault: null }, '0 枚を読み込みました', true],
-    [{ total: 40, drawn: 40, refused: 0, fault: 'out of memory' }, '一覧を作れませんでした（out of memory）。', false],
+    [{ total: 40, drawn: 40, refused: 0, fault: 'out of memory' }, kStopped, false],
+    [{ total: 40, drawn: 3, refused: 1, fault: 'TypeError: incorrect header check' }, kStopped, false],
   ];
   for (const [progress, line, ready] of cases) {
-    test(line, () => {
+    test(`${line} (${progress.drawn} / ${progress.total})`, () => {
       assert.equal(ClassOrder.progressText(progress), line);
       assert.equal(ClassOrder.tableReady(progress), ready, 'the table can be saved');
     });

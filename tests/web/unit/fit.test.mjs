@@ -18,12 +18,19 @@ describe('the fit of the screen in a room of device pixels', () => {
       2 * kHeight + 5,
       { kind: 'whole', scale: 2, width: 2 * kWidth, height: 2 * kHeight },
     ],
-    // 1.4 times: a whole scale of 1 leaves less than a third of the room empty.
-    ['1.4 times is once', 1000, 560, { kind: 'whole', scale: 1, width: kWidth, height: kHeight }],
-    // 1.75 times: once would leave more than a third empty.
+    // A whole scale within a tenth of the largest that fits is kept; one
+    // further below it gives way to the largest, on device pixels.
+    ['1.1 times is once', 704, 440, { kind: 'whole', scale: 1, width: kWidth, height: kHeight }],
+    ['1.125 times is mapped', 720, 450, { kind: 'mapped', scale: 1.125, width: 720, height: 450 }],
+    ['1.4 times, limited by the height', 1000, 560, { kind: 'mapped', scale: 1.4, width: 896, height: 560 }],
     ['1.75 times, limited by the height', 1200, 700, { kind: 'mapped', scale: 1.75, width: 1120, height: 700 }],
     ['1.5625 times, limited by the width', 1000, 1000, { kind: 'mapped', scale: 1.5625, width: 1000, height: 625 }],
-    ['2.9 times is twice', 1856, 1160, { kind: 'whole', scale: 2, width: 2 * kWidth, height: 2 * kHeight }],
+    ['2.2 times is twice', 1408, 880, { kind: 'whole', scale: 2, width: 2 * kWidth, height: 2 * kHeight }],
+    ['2.25 times is mapped', 1440, 900, { kind: 'mapped', scale: 2.25, width: 1440, height: 900 }],
+    // A 1920 x 1080 projector in full screen: twice would leave half of it.
+    ['2.7 times, limited by the height', 1920, 1080, { kind: 'mapped', scale: 2.7, width: 1728, height: 1080 }],
+    ['2.9 times is mapped', 1856, 1160, { kind: 'mapped', scale: 2.9, width: 1856, height: 1160 }],
+    ['3.3 times is three times', 2112, 1320, { kind: 'whole', scale: 3, width: 3 * kWidth, height: 3 * kHeight }],
     ['half the screen', kWidth / 2, kHeight, { kind: 'shrunk', scale: 0.5, width: kWidth / 2, height: kHeight / 2 }],
   ];
   for (const [what, width, height, expected] of cases) {

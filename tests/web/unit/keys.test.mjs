@@ -22,10 +22,19 @@ const press = (key, more = {}) => ({
   keyCode: 0,
   ...more,
 });
-const lesson = { asking: false, onButton: false, textInput: false, fieldFocused: false, composing: false };
+const lesson = {
+  asking: false,
+  onButton: false,
+  textInput: false,
+  fieldFocused: false,
+  composing: false,
+  playing: false,
+};
 const prompt = { ...lesson, textInput: true, fieldFocused: true };
 const promptUnfocused = { ...lesson, textInput: true };
 const pad = (code, key) => press(key, { code });
+const playing = { ...lesson, playing: true };
+const playingAtPrompt = { ...prompt, playing: true };
 
 const nothing = { prevent: false };
 const key = (code) => ({ prevent: true, key: code });
@@ -70,6 +79,13 @@ const cases = [
     { prevent: true, text: '５', command: 'focusField' },
   ],
   ['a named key with the field unfocused', press('F2'), promptUnfocused, { prevent: false, command: 'focusField' }],
+  [
+    'shift+tab as WebKitGTK names it',
+    press('Unidentified', { code: 'Tab', shiftKey: true }),
+    promptUnfocused,
+    command('tabBack'),
+  ],
+  ['shift on a button at the prompt', press('Shift'), { ...promptUnfocused, onButton: true }, { prevent: false }],
   // The keypad is digits whatever Num Lock says; at the prompt only what it types.
   ['keypad 5, Num Lock on', pad('Numpad5', '5'), lesson, char('5')],
   ['keypad 5, Num Lock off', pad('Numpad5', 'Clear'), lesson, char('5')],
@@ -110,6 +126,25 @@ const cases = [
     prompt,
     command('picture'),
   ],
+  // While a picture plays the teacher's keys steer it, at a prompt too;
+  // the page's own keys still work.
+  ['space pauses', press(' '), playing, command('playPause')],
+  ['space at a prompt pauses', press(' '), playingAtPrompt, command('playPause')],
+  ['space held pauses once', press(' ', { repeat: true }), playing, { prevent: true }],
+  ['the right arrow steps', press('ArrowRight'), playing, command('playStep')],
+  ['N steps', press('n'), playingAtPrompt, command('playStep')],
+  ['shift+N steps', press('N', { shiftKey: true }), playing, command('playStep')],
+  ['+ goes faster', press('+', { shiftKey: true }), playing, command('playFaster')],
+  ['keypad + goes faster', pad('NumpadAdd', '+'), playing, command('playFaster')],
+  ['End jumps to the end', press('End'), playing, command('playToEnd')],
+  ['escape stops', press('Escape'), playing, command('playStop')],
+  ['F5 stays the browser reload', press('F5'), playing, nothing],
+  ['ctrl+n stays the browser new window', press('n', { ctrlKey: true }), playing, nothing],
+  ['ctrl+s while playing is the picture', press('s', { ctrlKey: true }), playing, command('picture')],
+  ['tab while playing goes to the controls', press('Tab'), playing, command('tabNext')],
+  ['space on a control is the control', press(' '), { ...playing, onButton: true }, command('buttonKey', false)],
+  ['F11 while playing', press('F11'), playing, command('fullScreen')],
+  ['the questions keys while playing', press(' '), { ...playing, asking: true }, nothing],
 ];
 
 describe('a key pressed in the browser', () => {

@@ -143,4 +143,28 @@ describe('the queue', () => {
     queue.requestPicture();
     await woken;
   });
+
+  test('a busy program goes on after its pause in a task, not at an animation frame', async () => {
+    // node has no animation frames: a pause that waited for one would never end.
+    const { queue, stats } = newQueue('running');
+    assert.equal(typeof globalThis.requestAnimationFrame, 'undefined');
+    await queue.yieldSlice();
+    await queue.yieldSlice();
+    assert.ok(stats.busyMs >= 0);
+  });
+
+  test('the first wait of the program is the one the measurements time', async () => {
+    const { queue, stats } = newQueue('running');
+    assert.equal(stats.firstWaitMs, null);
+    const first = queue.waitForInput();
+    const at = stats.firstWaitMs;
+    assert.equal(typeof at, 'number');
+    queue.pushKey(30);
+    await first;
+    queue.next();
+    const second = queue.waitForInput();
+    queue.pushKey(30);
+    await second;
+    assert.equal(stats.firstWaitMs, at);
+  });
 });

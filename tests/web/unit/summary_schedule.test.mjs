@@ -1,57 +1,86 @@
-// The order of the class view's worker's files (summary_schedule.js): asked
-// for a few ahead, run in the order they were opened, whatever order they
-// arrive in.
+// The files of the class view's workers: each worker asks for a few ahead
+// of the one it runs on and runs them as they arrive (summary_schedule.js);
+// the page runs as many workers side by side as the device has cores to
+// spare, a few at most (class_worker.js).
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
 import { loadScripts } from './page_scripts.mjs';
 
-const { SummarySchedule } = loadScripts('summary_schedule.js');
+const { SummarySchedule, ClassWorker } = loadScripts('summary_schedule.js', 'class_worker.js');
 const file = (name) => ({ name, bytes: null });
 
-describe("the worker's files", () => {
-  test('are asked for four ahead of the one run on, and no further than there are', () => {
-    const schedule = new SummarySchedule(6, 4);
-    assert.deepEqual(schedule.toAsk(), [0, 1, 2, 3]);
-    assert.deepEqual(schedule.toAsk(), [], 'none twice');
-    schedule.arrive(0, file('a'));
-    assert.equal(schedule.take().index, 0);
-    assert.deepEqual(schedule.toAsk(), [4]);
-    for (const i of [1, 2, 3]) {
-      schedule.arrive(i, file(String(i)));
-      schedule.take();
-    }
-    assert.deepEqual(schedule.toAsk(), [5], 'the last');
-    assert.deepEqual(schedule.toAsk(), []);
+describe("a worker's files", () => {
+  test('are asked for two ahead of the one run on, again as each is taken', () => {
+    const schedule = new SummarySchedule(2);
+    assert.equal(schedule.toAsk(), 2);
+    assert.equal(schedule.toAsk(), 0, 'none twice');
+    schedule.arrive(7, file('a'));
+    assert.equal(schedule.toAsk(), 0, 'one asked, one arrived: two ahead');
+    assert.deepEqual(schedule.take(), { index: 7, file: file('a') });
+    assert.equal(schedule.toAsk(), 1);
   });
 
-  test('run in their order, each once it has arrived', () => {
-    const schedule = new SummarySchedule(3, 4);
+  test('run in the order they arrive, whatever their places in the class', () => {
+    const schedule = new SummarySchedule(3);
     schedule.toAsk();
-    schedule.arrive(2, file('c'));
-    schedule.arrive(1, file('b'));
-    assert.equal(schedule.take(), null, 'the first has not arrived');
-    schedule.arrive(0, file('a'));
+    assert.equal(schedule.take(), null, 'none has arrived');
+    schedule.arrive(12, file('c'));
+    schedule.arrive(4, file('b'));
+    schedule.arrive(9, file('a'));
     const taken = [];
-    for (let next = schedule.take(); next; next = schedule.take()) taken.push([next.index, next.file.name]);
-    assert.deepEqual(taken, [
-      [0, 'a'],
-      [1, 'b'],
-      [2, 'c'],
-    ]);
-    assert.equal(schedule.finished(), true);
+    for (let next = schedule.take(); next; next = schedule.take()) taken.push(next.index);
+    assert.deepEqual(taken, [12, 4, 9]);
   });
 
-  test('none at all are finished at once', () => {
-    const schedule = new SummarySchedule(0, 4);
-    assert.deepEqual(schedule.toAsk(), []);
-    assert.equal(schedule.finished(), true);
-  });
+  // Each case: the asks answered, in their order, and whether the worker is
+  // then finished. A file still to come after the end (the page reads it
+  // while it answers the next ask) keeps the worker going.
+  /** @type {[string, string[], boolean][]} */
+  const endings = [
+    ['the queue empty at once', ['end', 'end'], true],
+    ['a file, then the end', ['file', 'end'], false],
+    ['the end before a file still read', ['end'], false],
+    ['the end, then the file still read', ['end', 'file'], false],
+  ];
+  for (const [what, answers, finished] of endings) {
+    test(`${what}: ${finished ? 'finished' : 'not finished'}`, () => {
+      const schedule = new SummarySchedule(2);
+      schedule.toAsk();
+      for (const [i, answer] of answers.entries()) {
+        if (answer === 'end') schedule.end();
+        else schedule.arrive(i, file(String(i)));
+      }
+      assert.equal(schedule.finished(), finished);
+      assert.equal(schedule.toAsk(), answers.includes('end') ? 0 : 1, 'asks after the answers');
+    });
+  }
 
-  test('are not finished while one is left', () => {
-    const schedule = new SummarySchedule(2, 4);
-    schedule.arrive(0, file('a'));
-    schedule.take();
+  test('are finished once the last file from before the end is taken', () => {
+    const schedule = new SummarySchedule(2);
+    schedule.toAsk();
+    schedule.end();
+    schedule.arrive(3, file('d'));
     assert.equal(schedule.finished(), false);
+    schedule.take();
+    assert.equal(schedule.finished(), true);
   });
+});
+
+describe('the workers side by side', () => {
+  // [files, navigator.hardwareConcurrency, workers]
+  const cases = [
+    [40, 16, 4],
+    [40, 4, 3],
+    [40, 2, 1],
+    [40, 1, 1],
+    [40, undefined, 1],
+    [2, 16, 2],
+    [1, 16, 1],
+    [0, 16, 1],
+  ];
+  for (const [files, cores, workers] of cases) {
+    test(`${files} files on ${cores} cores: ${workers}`, () =>
+      assert.equal(ClassWorker.countFor(files, cores), workers));
+  }
 });

@@ -1,0 +1,80 @@
+/// <reference path="../page_globals.d.ts" />
+// What the WebKit driver asks the page, and how: WebKitWebDriver has no
+// events, so the page's errors and the keys that reach it are kept in the
+// page, and every wait for a state is a script that polls for it; a script
+// that only asks is asked again after the driver's hiccups.
+
+// A page function and its argument as a W3C script body.
+export const call = (fn) => `return (${fn}).apply(null, arguments);`;
+
+// The page's errors from here on, kept in the page: WebDriver has no event
+// for them; and the keys pressed, counted as they reach the page. Run again
+// after the page loads anew.
+export const watchPage = call(() => {
+  if (window.gaikakuErrors) return window.gaikakuPageId;
+  window.gaikakuErrors = [];
+  window.gaikakuKeys = 0;
+  window.gaikakuPageId = `${performance.timeOrigin}-${Math.random()}`;
+  window.addEventListener('error', (e) => window.gaikakuErrors.push(e.message));
+  window.addEventListener('unhandledrejection', (e) => window.gaikakuErrors.push(String(e.reason)));
+  window.addEventListener(
+    'keydown',
+    () => {
+      window.gaikakuKeys++;
+    },
+    true,
+  );
+  return window.gaikakuPageId;
+});
+
+// Polls test(arg) in the page at each animation frame until it holds, then
+// answers how many keys have reached the page. WebKitWebDriver may answer
+// a key action before the page has the key: given the count of keys sent
+// to this page (arguments[1]), the wait also waits for them to arrive, so
+// that a state seen before the last key is not taken for the state after.
+export const waitScript = (fn) => `const test = (${fn}); const arg = arguments[0]; const sent = arguments[1];
+  const arrived = () => !sent || window.gaikakuPageId !== sent.page || window.gaikakuKeys >= sent.keys;
+  return new Promise((resolve, reject) => {
+    const poll = () => {
+      try {
+        if (arrived() && test(arg)) resolve(window.gaikakuKeys ?? null);
+        else requestAnimationFrame(poll);
+      } catch (e) {
+        reject(e);
+      }
+    };
+    poll();
+  });`;
+
+// The keys counted once the page has drawn a frame, by when a key sent
+// before has been handled.
+export const keysAfterFrame = call(
+  () => new Promise((resolve) => requestAnimationFrame(() => resolve(window.gaikakuKeys))),
+);
+
+// Under load WebKitWebDriver now and then answers a key action with an
+// unknown error that says nothing (or a script with a result it cannot
+// parse) while the browser goes on.
+export const driverHiccup = (error) => error.w3cError === 'unknown error';
+const kHiccupsInARow = 5;
+
+// Runs a script that only asks the page something, again after a hiccup.
+// A driver that answers no script any more has lost the browser for every
+// page to come.
+export async function ask(session, script, args = []) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await session.executeScript(script, args);
+    } catch (error) {
+      if (!driverHiccup(error)) throw error;
+      if (attempt === kHiccupsInARow) {
+        session.lose(error);
+        throw error;
+      }
+    }
+  }
+}
+
+// A script cut short because the page it ran in went away (はじめから
+// reloads the page): a wait starts again in the new page.
+export const unloaded = (error) => error.w3cError === 'no such frame' || /unload/.test(error.w3cMessage ?? '');
