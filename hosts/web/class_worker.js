@@ -117,11 +117,11 @@ class ClassWorker {
   /**
    * @private
    * @param {Worker} worker
-   * @param {WorkerMessage & { ask?: boolean }} message
+   * @param {WorkerMessage & { ask?: number }} message
    */
   fromWorker(worker, message) {
     if (message.ask) {
-      this.answerAsk(worker);
+      for (let asks = message.ask; asks > 0; asks--) this.answerAsk(worker);
     } else if (message.header !== undefined) {
       if (this.headed) return;
       this.headed = true;

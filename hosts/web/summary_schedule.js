@@ -3,7 +3,9 @@
 // page keeps. A worker asks for a few files ahead of the one it runs on, so
 // that the page's reading of the next ones overlaps its run, and runs them
 // in the order they arrive; the page answers each ask with a file or with
-// the end of the queue.
+// the end of the queue. It asks for them in batches, once half of those it
+// holds have been run, so that the page's thread is asked seldom and never
+// lets a worker wait between two files.
 'use strict';
 
 /**
@@ -29,10 +31,11 @@ class SummarySchedule {
     this.ended = false;
   }
 
-  /** @returns {number} how many files to ask for now */
+  /** @returns {number} how many files to ask for now: none, or a batch of at least half the files held ahead */
   toAsk() {
     if (this.ended) return 0;
-    const asks = Math.max(0, this.readAhead - this.unanswered - this.arrived.length);
+    const missing = Math.max(0, this.readAhead - this.unanswered - this.arrived.length);
+    const asks = missing >= Math.max(1, Math.floor(this.readAhead / 2)) ? missing : 0;
     this.unanswered += asks;
     return asks;
   }

@@ -6,10 +6,10 @@
 // worker's scripts and a copy of the program's loader (ClassWorker.source).
 //
 // In:  { program: the compiled WebAssembly.Module, or base64 of the WebAssembly as a zlib stream },
-//      then for each { ask: true } { index, name, bytes (null: unreadable) }, or { end: true } once
-//      the page's queue is empty.
-// Out: { header: bytes, most: the most bytes of a file worth sending } once; then a few ahead
-//      { ask: true }, and { index, card, row: bytes, bitmap or rgba: the card's picture } a file;
+//      then for each file of an { ask: count } { index, name, bytes (null: unreadable) }, or
+//      { end: true } once the page's queue is empty.
+// Out: { header: bytes, most: the most bytes of a file worth sending } once; then, a batch
+//      ahead, { ask: count }, and { index, card, row: bytes, bitmap or rgba: the card's picture } a file;
 //      { done: true } at the end; { fault: text } when the program cannot run.
 'use strict';
 
@@ -19,7 +19,7 @@ const SummaryWorker = Object.freeze({
    * enough that a worker never waits for the page's thread to read the
    * next, few enough that the workers share the last files evenly.
    */
-  readAhead: 4,
+  readAhead: 8,
 
   /** The worker's state. */
   state: {
@@ -107,8 +107,10 @@ const SummaryWorker = Object.freeze({
     }
   },
 
+  /** Asks for the files the schedule wants, in one message. */
   askAhead() {
-    for (let asks = SummaryWorker.state.schedule.toAsk(); asks > 0; asks--) self.postMessage({ ask: true });
+    const asks = SummaryWorker.state.schedule.toAsk();
+    if (asks > 0) self.postMessage({ ask: asks });
   },
 
   /**

@@ -189,7 +189,7 @@ void WebHost::Play(screen::InputSink& input) {
   // Keys go only to a lesson that waits, so that its line input is the one
   // the next key finds, which is where a step looks for its end.
   while (playback_ && !restart_ && !input.pending()) {
-    const Moment now = Now();
+    const Moment now = PlaybackNow();
     if (const std::optional<screen::Key> key = playback_->Take(now, text_input_)) {
       input.PushKey(*key);
       if (playback_->done()) EndPlayback();
@@ -206,6 +206,13 @@ void WebHost::Play(screen::InputSink& input) {
     }
     TakeQueued(input);
   }
+}
+
+WebHost::Moment WebHost::PlaybackNow() const {
+  // Keys kept over a reload are typed at once and none of them waits for a
+  // time, so the page's clock (a call out to the page) is not read for each:
+  // the moment their playback started stands for every one of them.
+  return pace_ == Pace::kAtOnce ? played_from_ : Now();
 }
 
 void WebHost::Control(PlaybackControl control) {
@@ -309,7 +316,8 @@ void WebHost::ShowStarted(const screen::Runtime& runtime) {
   pace_ = opened_pace_;
   // Keys kept over a reload come back at once: the student sees the figure
   // back as it was.
-  playback_.emplace(std::move(opened_), Now(),
+  played_from_ = Now();
+  playback_.emplace(std::move(opened_), played_from_,
                     pace_ == Pace::kAtOnce ? screen::PlaybackSpeed::AtOnce() : screen::PlaybackSpeed::ClassPace());
   opened_.reset();
   if (playback_->done()) {

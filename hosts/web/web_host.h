@@ -123,6 +123,9 @@ class WebHost : public screen::HostPort {
   // is shown and the program sleeps, woken early by what the page queues
   // (the teacher's controls among it).
   void Play(screen::InputSink& input);
+  // The moment the playback's next key is measured against.
+  using Moment = screen::Playback::Moment;
+  Moment PlaybackNow() const;
   // What the teacher asked of the playback.
   void Control(PlaybackControl control);
   // The playback is over: every key typed, or stopped by the teacher. The
@@ -160,6 +163,7 @@ class WebHost : public screen::HostPort {
   Pace opened_pace_ = Pace::kClass;                         // how they are to be typed
   std::optional<screen::Playback> playback_;                // the keys of this run being typed
   Pace pace_ = Pace::kClass;                                // how they are typed
+  Moment played_from_{};                                    // when the playback began
   bool restart_ = false;                                    // a picture was opened: the lesson starts again
   screen::TextInput text_input_ = screen::TextInput::kOff;  // whether a line input takes keys
   std::string run_script_;                                  // the script those keys came from

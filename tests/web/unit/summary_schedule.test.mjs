@@ -21,6 +21,18 @@ describe("a worker's files", () => {
     assert.equal(schedule.toAsk(), 1);
   });
 
+  test('are asked for in batches, once half of those held ahead have been taken', () => {
+    const schedule = new SummarySchedule(8);
+    assert.equal(schedule.toAsk(), 8);
+    for (let i = 0; i < 8; i++) schedule.arrive(i, file(String(i)));
+    const asked = [];
+    for (let i = 0; i < 8; i++) {
+      schedule.take();
+      asked.push(schedule.toAsk());
+    }
+    assert.deepEqual(asked, [0, 0, 0, 4, 0, 0, 0, 4]);
+  });
+
   test('run in the order they arrive, whatever their places in the class', () => {
     const schedule = new SummarySchedule(3);
     schedule.toAsk();
