@@ -60,3 +60,17 @@ export function makeClass(count) {
     throw new Error(`--summary should refuse the two files (${summary.status}): ${summary.stderr}`);
   return { dir, names, scripts, paths: names.map((n) => join(dir, n)), csv: summary.stdout };
 }
+
+/**
+ * Waits until the class view has drawn count cards and the table can be
+ * saved: every file read.
+ * @param {import('./engines/index.mjs').EnginePage} page
+ * @param {number} count
+ */
+export const allDrawn = (page, count) =>
+  page.waitFor(
+    (n) =>
+      GaikakuClassView.stats.drawn === n &&
+      !(/** @type {HTMLButtonElement} */ (document.getElementById('class-csv')).disabled),
+    count,
+  );

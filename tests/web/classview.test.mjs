@@ -11,7 +11,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { before, describe, test } from 'node:test';
 
-import { makeClass } from './class_files.mjs';
+import { allDrawn, makeClass } from './class_files.mjs';
 import {
   canvasRgb,
   decodePng,
@@ -100,14 +100,6 @@ const cardsShown = (page) =>
 const cardOrder = (page) =>
   page.evaluate(() =>
     [...document.querySelectorAll('#class-grid .card')].map((card) => card.querySelector('.name').textContent),
-  );
-
-const allDrawn = (page, count) =>
-  page.waitFor(
-    (n) =>
-      GaikakuClassView.stats.drawn === n &&
-      !(/** @type {HTMLButtonElement} */ (document.getElementById('class-csv')).disabled),
-    count,
   );
 
 // The most changes to the view one card may bring: its card put into the

@@ -11,7 +11,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import { before, describe, test } from 'node:test';
 
-import { makeClass } from './class_files.mjs';
+import { allDrawn, makeClass } from './class_files.mjs';
 import { canvasRgb, differingPixels, replayRgb, scratchFolder, textOf, usePage, waitUntilWaiting } from './support.mjs';
 import { zip } from './unit/zip_writer.mjs';
 
@@ -36,14 +36,6 @@ const cardsShown = (page) =>
         name: card.querySelector('.name').textContent,
         shown: [...card.querySelectorAll('[data-field]')].map((field) => field.textContent).join('|'),
       })),
-  );
-
-const allDrawn = (page, count) =>
-  page.waitFor(
-    (n) =>
-      GaikakuClassView.stats.drawn === n &&
-      !(/** @type {HTMLButtonElement} */ (document.getElementById('class-csv')).disabled),
-    count,
   );
 
 // The cards of files opened in a fresh page, and the CSV the page downloads.
