@@ -38,6 +38,11 @@
  * @property {string | null} fault why no list could be made (the browser's words), or null
  */
 
+// Names compared as a Japanese reader sorts them, numbers by their value:
+// what localeCompare with the same locale and options does, with the
+// collator made once instead of at every comparison.
+const kNameCollator = new Intl.Collator('ja', { numeric: true });
+
 const ClassOrder = Object.freeze({
   /**
    * @param {SortedCard} a
@@ -45,7 +50,7 @@ const ClassOrder = Object.freeze({
    * @returns {number} by name as a Japanese reader sorts them (numbers by value), then as opened
    */
   byName(a, b) {
-    return a.file.name.localeCompare(b.file.name, 'ja', { numeric: true }) || a.index - b.index;
+    return kNameCollator.compare(a.file.name, b.file.name) || a.index - b.index;
   },
 
   /**
@@ -94,12 +99,16 @@ const ClassOrder = Object.freeze({
    * @returns {Card | null} the card it goes before, or null for the end
    */
   placeBefore(card, shown, order) {
+    // The first of the cards that sort after it: one pass, as a class's
+    // cards are placed one by one and a sort for each would grow with the
+    // square of the class.
     const sorter = ClassOrder.sorter(order);
-    const after = shown
-      .filter((c) => c !== card)
-      .sort(sorter)
-      .find((c) => sorter(card, c) < 0);
-    return after || null;
+    /** @type {Card | null} */
+    let after = null;
+    for (const c of shown) {
+      if (c !== card && sorter(card, c) < 0 && (after === null || sorter(c, after) < 0)) after = c;
+    }
+    return after;
   },
 
   /**

@@ -169,7 +169,10 @@ class ClassWorker {
     /** @type {ArrayBuffer | null} */
     let bytes = null;
     try {
-      bytes = await file.slice(0, this.most).arrayBuffer();
+      // A slice is a new blob, which costs the page's thread more than the
+      // read itself: only a file longer than the program reads is cut.
+      const part = file.size > this.most ? file.slice(0, this.most) : file;
+      bytes = await part.arrayBuffer();
     } catch (e) {
       bytes = null; // the card says that the file could not be read
     }

@@ -81,28 +81,43 @@ void MakeRow(std::string_view bytes, class_table::SummaryRow& row, picture::Bitm
 
 // The screen shrunk for a card, as the page's canvases take it: the
 // colours of the palette given, opaque.
-void ToCardRgba(const picture::Bitmap& picture, const std::array<picture::Rgb, picture::Color::kCount>& palette,
-                uint8_t* rgba) {
+// Both card pictures in one pass over the screen, each card pixel the
+// rounded mean of a square of screen pixels: in the screen's palette, and
+// in ink for paper. The screen's rows are read straight from its indices,
+// every pixel of them inside it, as this runs for every file of a class.
+void ToCardPictures(const picture::Bitmap& screen, uint8_t* shown, uint8_t* ink) {
+  static const std::array<picture::Rgb, picture::Color::kCount> kInk = picture::InkPalette();
+  const std::size_t width = std::size_t(screen.width());
+  const uint8_t* indices = screen.indices().data();
   for (int y = 0; y < kCardHeight; ++y) {
+    const uint8_t* rows = indices + std::size_t(y) * kShrink * width;
     for (int x = 0; x < kCardWidth; ++x) {
-      int sum[3] = {0, 0, 0};
+      int screen_sum[3] = {0, 0, 0};
+      int ink_sum[3] = {0, 0, 0};
       for (int dy = 0; dy < kShrink; ++dy) {
+        const uint8_t* row = rows + std::size_t(dy) * width + std::size_t(x) * kShrink;
         for (int dx = 0; dx < kShrink; ++dx) {
-          const picture::Color index = picture.GetPixel({x * kShrink + dx, y * kShrink + dy});
-          const picture::Rgb c = palette[index.index() & 15];
-          sum[0] += c.r;
-          sum[1] += c.g;
-          sum[2] += c.b;
+          const std::size_t index = row[dx] & 15U;
+          const picture::Rgb on_screen = picture::kPalette[index];
+          const picture::Rgb on_paper = kInk[index];
+          screen_sum[0] += on_screen.r;
+          screen_sum[1] += on_screen.g;
+          screen_sum[2] += on_screen.b;
+          ink_sum[0] += on_paper.r;
+          ink_sum[1] += on_paper.g;
+          ink_sum[2] += on_paper.b;
         }
       }
-      uint8_t* out = rgba + (std::size_t(y) * kCardWidth + std::size_t(x)) * kBytesPerPixel;
-      for (int k = 0; k < 3; ++k) out[k] = uint8_t((sum[k] + kShrink * kShrink / 2) / (kShrink * kShrink));
-      out[3] = 0xFF;
+      const std::size_t at = (std::size_t(y) * kCardWidth + std::size_t(x)) * kBytesPerPixel;
+      for (int k = 0; k < 3; ++k) {
+        shown[at + std::size_t(k)] = uint8_t((screen_sum[k] + kShrink * kShrink / 2) / (kShrink * kShrink));
+        ink[at + std::size_t(k)] = uint8_t((ink_sum[k] + kShrink * kShrink / 2) / (kShrink * kShrink));
+      }
+      shown[at + 3] = ink[at + 3] = 0xFF;
     }
   }
 }
 
-// The CSV of no rows is the header, so a row's line is what one row adds.
 std::string HeaderOfTable() { return class_table::SummaryCsv({}); }
 
 }  // namespace
@@ -139,9 +154,7 @@ EMSCRIPTEN_KEEPALIVE int SummaryRun(int name_size, int file_size, int readable) 
   } else {
     MakeRow(all.substr(std::size_t(name_size), std::size_t(file_size)), result.row, picture);
   }
-  ToCardRgba(picture, picture::kPalette, result.rgba.data());
-  static const std::array<picture::Rgb, picture::Color::kCount> kInk = picture::InkPalette();
-  ToCardRgba(picture, kInk, result.rgba.data() + kCardBytes);
+  ToCardPictures(picture, result.rgba.data(), result.rgba.data() + kCardBytes);
   if (result.header.empty()) result.header = HeaderOfTable();
   result.csv_row = class_table::SummaryCsv({result.row}).substr(result.header.size());
   result.angles.clear();

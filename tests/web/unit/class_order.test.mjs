@@ -63,6 +63,16 @@ describe('a card just drawn among those shown', () => {
       assert.equal(place && names([place])[0], before);
     });
   }
+  test('in every order, the first of the shown cards sorted that sorts after it', () => {
+    for (const order of /** @type {const} */ (['name', 'closed', 'sum'])) {
+      const sorter = ClassOrder.sorter(order);
+      for (const drawn of cards) {
+        const others = cards.filter((c) => c !== drawn);
+        const expected = [...others].sort(sorter).find((c) => sorter(drawn, c) < 0) || null;
+        assert.equal(ClassOrder.placeBefore(drawn, [...cards].reverse(), order), expected, `${order}: ${drawn.index}`);
+      }
+    }
+  });
 });
 
 describe('the progress line', () => {
