@@ -41,14 +41,25 @@ const PageFirstScreen = Object.freeze({
     let bits = 3 + count * 3;
     let run = bits + columns * rows * cellHeight;
     let left = 0;
+    // This runs before the page's code is warm, so it does as little as it
+    // can: a row of a cell without a set pixel, as most are, is passed over
+    // whole, and a row's set pixels are found from its bits.
     for (let cell = 0; cell < columns * rows; cell++) {
       const x0 = (cell % columns) * cellWidth;
       const y0 = Math.floor(cell / columns) * cellHeight;
       for (let y = y0; y < y0 + cellHeight; y++, bits++) {
-        for (let x = x0, bit = 1 << (cellWidth - 1); bit > 0; x++, bit >>= 1) {
-          if (!(packed[bits] & bit)) continue;
-          if (left === 0) [left, run] = [packed[run + 1], run + 2];
-          words[y * width + x] = colours[packed[run - 2]];
+        const set = packed[bits];
+        if (set === 0) continue;
+        // The set pixels from the left, the leftmost being the highest bit.
+        const rowStart = y * width + x0;
+        for (let rest = set; rest !== 0;) {
+          const x = Math.clz32(rest) - (32 - cellWidth);
+          rest ^= 1 << (cellWidth - 1 - x);
+          if (left === 0) {
+            left = packed[run + 1];
+            run += 2;
+          }
+          words[rowStart + x] = colours[packed[run - 2]];
           left--;
         }
       }
