@@ -13,11 +13,12 @@ interface Window {
   // engines/common.mjs: the downloads the page started, caught at their
   // <a download> click.
   gaikakuDownloads: { name: string; href: string }[];
-  // engines/webkit.mjs: the page's errors, the keys that reached it, and
-  // which page load these counts belong to.
+  // engines/webkit.mjs: the page's errors, the keys that reached it, which
+  // page load these counts belong to, and whether the page has been put away.
   gaikakuErrors: string[];
   gaikakuKeys: number;
   gaikakuPageId: string;
+  gaikakuLeft: boolean;
   // The class's files, made in the page.
   classFiles: File[];
   // classview.test.mjs: what the page did while the class's files were

@@ -5,7 +5,16 @@
 // gets a browser of its own, as GTK takes its scale when it starts.
 import { chord, downloadThroughPage, kWebDriverKeypad, kWebDriverKeys } from './common.mjs';
 import { launchWebKit } from '../webdriver.mjs';
-import { ask, call, driverHiccup, keysAfterFrame, unloaded, waitScript, watchPage } from './webkit_page_scripts.mjs';
+import {
+  ask,
+  call,
+  driverHiccup,
+  keysAfterFrame,
+  kPageLeft,
+  unloaded,
+  waitScript,
+  watchPage,
+} from './webkit_page_scripts.mjs';
 
 // Scripts that wait for a state may wait as long as the test runner lets them.
 const kScriptTimeoutMs = 600000;
@@ -124,13 +133,17 @@ async function pressKeys(tab, values) {
   }
 }
 
-// A wait is only a question: after a page that went away, or an answer the
-// driver could not read, it is asked again.
+// A wait is only a question: after a page that went away or was put away
+// for back and forward, or an answer the driver could not read, it is asked
+// again, of the page shown now.
 async function waitUntil(tab, fn, arg) {
   for (;;) {
     try {
-      tab.known = await ask(tab.session, waitScript(fn), [arg ?? null, tab.sent]);
-      return;
+      const answer = await ask(tab.session, waitScript(fn), [arg ?? null, tab.sent]);
+      if (answer !== kPageLeft) {
+        tab.known = answer;
+        return;
+      }
     } catch (error) {
       if (!unloaded(error)) throw error;
     }

@@ -17,6 +17,14 @@ export const watchPage = call(() => {
   window.gaikakuPageId = `${performance.timeOrigin}-${Math.random()}`;
   window.addEventListener('error', (e) => window.gaikakuErrors.push(e.message));
   window.addEventListener('unhandledrejection', (e) => window.gaikakuErrors.push(String(e.reason)));
+  // Whether the page has been put away (left for another, maybe kept for
+  // back and forward) since it was last shown.
+  window.addEventListener('pagehide', () => {
+    window.gaikakuLeft = true;
+  });
+  window.addEventListener('pageshow', () => {
+    window.gaikakuLeft = false;
+  });
   window.addEventListener(
     'keydown',
     () => {
@@ -27,14 +35,23 @@ export const watchPage = call(() => {
   return window.gaikakuPageId;
 });
 
+// What a wait answers when its page was put away before the state came: a
+// page kept for back and forward draws no more frames, and a script still
+// waiting in it would never answer. The wait is then asked again of the
+// page shown next.
+export const kPageLeft = 'gaikaku-page-left';
+
 // Polls test(arg) in the page at each animation frame until it holds, then
 // answers how many keys have reached the page. WebKitWebDriver may answer
 // a key action before the page has the key: given the count of keys sent
 // to this page (arguments[1]), the wait also waits for them to arrive, so
 // that a state seen before the last key is not taken for the state after.
+// A page put away answers kPageLeft instead.
 export const waitScript = (fn) => `const test = (${fn}); const arg = arguments[0]; const sent = arguments[1];
   const arrived = () => !sent || window.gaikakuPageId !== sent.page || window.gaikakuKeys >= sent.keys;
   return new Promise((resolve, reject) => {
+    if (window.gaikakuLeft) return resolve('${kPageLeft}');
+    addEventListener('pagehide', () => resolve('${kPageLeft}'), { once: true });
     const poll = () => {
       try {
         if (arrived() && test(arg)) resolve(window.gaikakuKeys ?? null);
