@@ -88,6 +88,30 @@ class ClassWorker {
   }
 
   /**
+   * How many files each worker asks for ahead of the one it runs on. The
+   * page's thread, which reads them, is busy drawing the cards that come
+   * back, for longer the larger the class: a large class is read further
+   * ahead, so that a worker seldom waits for it, but never more than half
+   * of a worker's share, so that the workers share the last files evenly.
+   * @param {number} files
+   * @param {number} workers
+   * @returns {number}
+   */
+  static readAheadFor(files, workers) {
+    const half = Math.floor(files / (2 * Math.max(1, workers)));
+    return Math.min(ClassWorker.mostAhead, Math.max(ClassWorker.fewestAhead, half));
+  }
+
+  /** The files a worker asks for ahead at least, and at most. */
+  static get fewestAhead() {
+    return 8;
+  }
+
+  static get mostAhead() {
+    return 32;
+  }
+
+  /**
    * The page's program, compiled once where the page has compiled it
    * already, which the workers are given rather than compile it again.
    * @type {Promise<WebAssembly.Module> | null}
@@ -104,12 +128,13 @@ class ClassWorker {
     } catch (e) {
       compiled = null; // the workers inflate and compile the text instead
     }
+    const readAhead = ClassWorker.readAheadFor(this.count, this.workers.length);
     for (const worker of this.workers) {
       try {
-        worker.postMessage({ program: compiled || text() });
+        worker.postMessage({ program: compiled || text(), readAhead });
       } catch (e) {
         // A browser that cannot send a module to a worker: the text then.
-        worker.postMessage({ program: text() });
+        worker.postMessage({ program: text(), readAhead });
       }
     }
   }

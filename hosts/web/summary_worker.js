@@ -5,7 +5,8 @@
 // page's one queue, and makes them from its program's constants, the
 // worker's scripts and a copy of the program's loader (ClassWorker.source).
 //
-// In:  { program: the compiled WebAssembly.Module, or base64 of the WebAssembly as a zlib stream },
+// In:  { program: the compiled WebAssembly.Module, or base64 of the WebAssembly as a zlib stream,
+//        readAhead: how many files to ask for ahead (ClassWorker.readAheadFor) },
 //      then for each file of an { ask: count } { index, name, bytes (null: unreadable) }, or
 //      { end: true } once the page's queue is empty.
 // Out: { header: bytes, most: the most bytes of a file worth sending } once; then, a batch
@@ -15,9 +16,8 @@
 
 const SummaryWorker = Object.freeze({
   /**
-   * How many files are asked for ahead of the one the lesson runs on:
-   * enough that a worker never waits for the page's thread to read the
-   * next, few enough that the workers share the last files evenly.
+   * How many files are asked for ahead of the one the lesson runs on, where
+   * the page says none (it says how many for the class's size).
    */
   readAhead: 8,
 
@@ -50,7 +50,7 @@ const SummaryWorker = Object.freeze({
       SummaryWorker.runFiles();
       return;
     }
-    state.schedule = new SummarySchedule(SummaryWorker.readAhead);
+    state.schedule = new SummarySchedule(Number(message.readAhead) || SummaryWorker.readAhead);
     try {
       state.program = await SummaryProgram.start(await SummaryWorker.wasm(message.program));
     } catch (e) {

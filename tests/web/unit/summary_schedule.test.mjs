@@ -96,3 +96,20 @@ describe('the workers side by side', () => {
       assert.equal(ClassWorker.countFor(files, cores), workers));
   }
 });
+
+describe('the files a worker asks for ahead', () => {
+  // [files, workers, ahead]: half a worker's share, from 8 to 32.
+  const cases = [
+    [40, 3, 8],
+    [40, 1, 20],
+    [200, 4, 25],
+    [200, 3, 32],
+    [1000, 4, 32],
+    [2, 2, 8],
+    [0, 1, 8],
+  ];
+  for (const [files, workers, ahead] of cases) {
+    test(`${files} files, ${workers} workers: ${ahead}`, () =>
+      assert.equal(ClassWorker.readAheadFor(files, workers), ahead));
+  }
+});
