@@ -15,12 +15,6 @@
 'use strict';
 
 const SummaryWorker = Object.freeze({
-  /**
-   * How many files are asked for ahead of the one the lesson runs on, where
-   * the page says none (it says how many for the class's size).
-   */
-  readAhead: 8,
-
   /** The worker's state. */
   state: {
     /** @type {SummaryModule | null} */
@@ -50,7 +44,7 @@ const SummaryWorker = Object.freeze({
       SummaryWorker.runFiles();
       return;
     }
-    state.schedule = new SummarySchedule(Number(message.readAhead) || SummaryWorker.readAhead);
+    state.schedule = new SummarySchedule(message.readAhead);
     try {
       state.program = await SummaryProgram.start(await SummaryWorker.wasm(message.program));
     } catch (e) {

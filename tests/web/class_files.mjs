@@ -74,3 +74,17 @@ export const allDrawn = (page, count) =>
       !(/** @type {HTMLButtonElement} */ (document.getElementById('class-csv')).disabled),
     count,
   );
+
+/**
+ * Waits until a card opened from the class view has played its picture into
+ * the lesson: the second run, its keys all typed, the view gone.
+ * @param {import('./engines/index.mjs').EnginePage} page
+ */
+export const cardPlayed = (page) =>
+  page.waitFor(
+    () =>
+      GaikakuPage.stats.runs === 2 &&
+      !GaikakuPage.stats.playing &&
+      document.body.dataset.state === 'waiting' &&
+      document.getElementById('class-view').hidden,
+  );

@@ -11,7 +11,7 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { before, describe, test } from 'node:test';
 
-import { allDrawn, makeClass } from './class_files.mjs';
+import { allDrawn, cardPlayed, makeClass } from './class_files.mjs';
 import {
   canvasRgb,
   decodePng,
@@ -411,13 +411,7 @@ describe('the class view', () => {
         const index = school.names.indexOf(shortName);
         await openIt(page, `#class-grid .card[data-index="${index}"]`);
         // The picture plays at the class pace: as long as its keys take.
-        await page.waitFor(
-          () =>
-            GaikakuPage.stats.runs === 2 &&
-            !GaikakuPage.stats.playing &&
-            document.body.dataset.state === 'waiting' &&
-            document.getElementById('class-view').hidden,
-        );
+        await cardPlayed(page);
         assert.equal(
           differingPixels(await canvasRgb(page), replayRgb(school.scripts.get(shortName))),
           0,

@@ -11,7 +11,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import { before, describe, test } from 'node:test';
 
-import { allDrawn, makeClass } from './class_files.mjs';
+import { allDrawn, cardPlayed, makeClass } from './class_files.mjs';
 import { canvasRgb, differingPixels, replayRgb, scratchFolder, textOf, usePage, waitUntilWaiting } from './support.mjs';
 import { zip } from './unit/zip_writer.mjs';
 
@@ -92,13 +92,7 @@ describe('a class in one archive', () => {
       // A card of the archive opens into the lesson as a picture's card
       // does: its file inflated again, its keys played to the end.
       await page.click('#class-grid .card[data-index="0"]');
-      await page.waitFor(
-        () =>
-          GaikakuPage.stats.runs === 2 &&
-          !GaikakuPage.stats.playing &&
-          document.body.dataset.state === 'waiting' &&
-          document.getElementById('class-view').hidden,
-      );
+      await cardPlayed(page);
       const played = differingPixels(await canvasRgb(page), replayRgb(school.scripts.get(school.names[0])));
       assert.equal(played, 0, 'pixels of the opened card differing from the replay of its picture');
     });

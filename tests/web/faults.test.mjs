@@ -119,6 +119,9 @@ describe('the focus at the angle prompt', () => {
   });
 });
 
+// Whether the page asks what to do after a run that faulted.
+const recoverOpen = () => /** @type {HTMLDialogElement} */ (document.getElementById('recover')).open;
+
 describe('a reload after a fault', () => {
   const worked = 'space "72" enter up*5';
   // The program's fault as web_host.cpp tells the page of it: the fault,
@@ -143,12 +146,12 @@ describe('a reload after a fault', () => {
         await markPage(page);
         await page.reload();
         await waitForNewPage(page);
-        await page.waitFor(() => /** @type {HTMLDialogElement} */ (document.getElementById('recover')).open);
+        await page.waitFor(recoverOpen);
         // The lesson starts anew beneath the question, and no key reaches it.
         await page.press('ArrowUp');
         await page.press('Escape');
         // Esc closes the question, which is asked again: it answers nothing.
-        await page.waitFor(() => /** @type {HTMLDialogElement} */ (document.getElementById('recover')).open);
+        await page.waitFor(recoverOpen);
         assert.match(
           String(await page.evaluate(() => sessionStorage.getItem('gaikaku-keys-state'))),
           /"faulted":true/,
@@ -171,11 +174,7 @@ describe('a reload after a fault', () => {
         await markPage(page);
         await page.reload();
         await waitForNewPage(page);
-        assert.equal(
-          await page.evaluate(() => /** @type {HTMLDialogElement} */ (document.getElementById('recover')).open),
-          false,
-          'asked again',
-        );
+        assert.equal(await page.evaluate(recoverOpen), false, 'asked again');
         await assertCanvasIs(page, `${shown} up`, 'a reload after the choice');
       });
     });
@@ -190,11 +189,7 @@ describe('a reload after a fault', () => {
       await markPage(page);
       await page.reload();
       await waitForNewPage(page);
-      assert.equal(
-        await page.evaluate(() => /** @type {HTMLDialogElement} */ (document.getElementById('recover')).open),
-        false,
-        'a question',
-      );
+      assert.equal(await page.evaluate(recoverOpen), false, 'a question');
       await assertCanvasIs(page, '', 'a fresh start');
       assert.equal(await page.evaluate(() => sessionStorage.getItem('gaikaku-keys')), null, 'the failed keys kept');
     });

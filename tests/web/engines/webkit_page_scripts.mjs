@@ -51,14 +51,16 @@ export const waitScript = (fn) => `const test = (${fn}); const arg = arguments[0
   const arrived = () => !sent || window.gaikakuPageId !== sent.page || window.gaikakuKeys >= sent.keys;
   return new Promise((resolve, reject) => {
     if (window.gaikakuLeft) return resolve('${kPageLeft}');
-    addEventListener('pagehide', () => resolve('${kPageLeft}'), { once: true });
+    const left = () => resolve('${kPageLeft}');
+    addEventListener('pagehide', left, { once: true });
     const poll = () => {
       try {
-        if (arrived() && test(arg)) resolve(window.gaikakuKeys ?? null);
-        else requestAnimationFrame(poll);
+        if (!arrived() || !test(arg)) return requestAnimationFrame(poll);
+        resolve(window.gaikakuKeys ?? null);
       } catch (e) {
         reject(e);
       }
+      removeEventListener('pagehide', left);
     };
     poll();
   });`;
