@@ -14,6 +14,7 @@
  * @property {CardResult | null} result
  * @property {Uint8Array<ArrayBuffer> | null} row its line of the class table
  * @property {ArrayBuffer | null} ink its picture's pixels for paper, until it is printed
+ * @property {Uint8Array | null} bytes the file read whole already, until the program is given it
  */
 
 /**
@@ -42,7 +43,7 @@ const ClassCards = Object.freeze({
     ClassCards.span(details, 'line', '読み込み中…');
     element.setAttribute('aria-label', `${file.name}：読み込み中`);
     /** @type {ClassCard} */
-    const card = { file, index, element, frame, details, result: null, row: null, ink: null };
+    const card = { file, index, element, frame, details, result: null, row: null, ink: null, bytes: null };
     element.addEventListener('click', () => onOpen(card));
     return card;
   },

@@ -62,10 +62,12 @@ class ClassView {
   /**
    * Shows the cards of files, read from the start.
    * @param {File[]} files
+   * @param {Array<Uint8Array | null>} [read] the bytes of the files read whole already, or null
    */
-  show(files) {
+  show(files, read = []) {
     if (this.worker) this.worker.stop();
     this.cards = files.map((file, index) => ClassCards.make(file, index, (card) => this.openCard(card)));
+    for (const [index, bytes] of read.entries()) this.cards[index].bytes = bytes;
     this.grid.textContent = '';
     this.header = null;
     Object.assign(this.stats, {
@@ -114,7 +116,9 @@ class ClassView {
       this.header = message.header;
       worker.most = Number(message.most);
     } else if (message.next !== undefined) {
-      worker.send(message.next, this.cards[message.next].file);
+      const card = this.cards[message.next];
+      worker.send(message.next, card.file, card.bytes);
+      card.bytes = null; // the worker has them now
       return;
     } else if (message.done) {
       worker.stop();

@@ -189,17 +189,19 @@ class ClassWorker {
    * page's thread, to the worker that asked for it.
    * @param {number} index
    * @param {File} file
+   * @param {Uint8Array | null} [read] the file read whole already, handed over as it is
    */
-  async send(index, file) {
+  async send(index, file, read = null) {
     /** @type {ArrayBuffer | null} */
-    let bytes = null;
-    try {
-      // A slice is a new blob, which costs the page's thread more than the
-      // read itself: only a file longer than the program reads is cut.
-      const part = file.size > this.most ? file.slice(0, this.most) : file;
-      bytes = await part.arrayBuffer();
-    } catch (e) {
-      bytes = null; // the card says that the file could not be read
+    let bytes = read ? /** @type {ArrayBuffer} */ (read.buffer) : null;
+    if (!bytes) {
+      try {
+        // A slice is a new blob, which costs the page's thread more than the
+        // read itself: only a file longer than the program reads is cut.
+        bytes = await (file.size > this.most ? file.slice(0, this.most) : file).arrayBuffer();
+      } catch (e) {
+        bytes = null; // the card says that the file could not be read
+      }
     }
     const to = this.takers.get(index);
     if (!to) return; // stopped meanwhile, or another class opened

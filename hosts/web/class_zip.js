@@ -86,13 +86,14 @@ const ClassZip = Object.freeze({
    * Whether a file is a ZIP archive by its bytes: a local header first, or
    * the end record last (an empty archive, or one behind a program).
    * @param {Blob} file
+   * @param {Uint8Array | null} [whole] its bytes, where the page has read them whole already
    * @returns {Promise<boolean>}
    */
-  async isZip(file) {
-    const head = await ClassZip.bytes(file.slice(0, 8));
+  async isZip(file, whole = null) {
+    const head = whole ? whole.subarray(0, 8) : await ClassZip.bytes(file.slice(0, 8));
     // A saved picture is none, whatever its last bytes happen to be.
     if (String.fromCharCode(...head) === '\x89PNG\r\n\x1a\n') return false;
-    return ClassZip.u32(head, 0) === 0x04034b50 || ClassZip.endRecord(await ClassZip.tail(file)) >= 0;
+    return ClassZip.u32(head, 0) === 0x04034b50 || ClassZip.endRecord(whole || (await ClassZip.tail(file))) >= 0;
   },
 
   /**

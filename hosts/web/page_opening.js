@@ -13,7 +13,8 @@
 /**
  * The class view, as the page opens it.
  * @typedef {object} ClassViewOpener
- * @property {(files: File[]) => void} show
+ * @property {(files: File[], read: Array<Uint8Array | null>) => void} show the files, and the bytes of
+ *     those read whole already (PageOpening.readSmall)
  * @property {() => void} leave
  */
 
@@ -76,21 +77,48 @@ class PageOpening {
    * @param {FilesOpened} opened
    */
   async openAll(list, opened) {
-    const archives = await Promise.all(list.map((file) => ClassZip.isZip(file).catch(() => false)));
+    const read = await Promise.all(list.map((file) => PageOpening.readSmall(file)));
+    const archives = await Promise.all(list.map((file, i) => ClassZip.isZip(file, read[i]).catch(() => false)));
     /** @type {File[]} */
     const files = [];
+    /** @type {Array<Uint8Array | null>} */
+    const bytes = [];
     for (const [i, file] of list.entries()) {
-      files.push(...(archives[i] ? await ClassZip.files(file).catch(() => [file]) : [file]));
+      const inside = archives[i] ? await ClassZip.files(file).catch(() => [file]) : [file];
+      files.push(...inside);
+      bytes.push(...inside.map(() => (archives[i] ? null : read[i])));
     }
     if (archives.includes(true)) opened = 'class';
     const classView = /** @type {ClassViewOpener} */ (this.classView);
     if (opened === 'nothing') return;
     if (opened === 'class') {
-      classView.show(files);
+      classView.show(files, bytes);
       return;
     }
     classView.leave();
     this.openFile(files[0]);
+  }
+
+  /**
+   * A file of a picture's size, read whole once: whether it is an archive
+   * is told from these bytes, and the class view gives them to its program.
+   * Cutting a file's first bytes off to look at them costs Chromium's page
+   * thread more than reading a small file whole.
+   * @param {File} file
+   * @returns {Promise<Uint8Array | null>} null for a larger file, or one the browser cannot read
+   */
+  static async readSmall(file) {
+    if (file.size > PageOpening.wholeReadBytes) return null;
+    try {
+      return new Uint8Array(await file.arrayBuffer());
+    } catch (e) {
+      return null; // read again where it is needed, and refused there
+    }
+  }
+
+  /** The largest file read whole at once: a saved picture is a few kilobytes. */
+  static get wholeReadBytes() {
+    return 64 * 1024;
   }
 
   /**

@@ -25,6 +25,8 @@ const SummaryWorker = Object.freeze({
     running: false,
     /** Whether the page has been told that every file is done. */
     done: false,
+    /** @type {OffscreenCanvasRenderingContext2D | null | undefined} Where Firefox's card bitmaps are drawn, once asked (bitmapSource). */
+    canvas: undefined,
   },
 
   /**
@@ -116,10 +118,31 @@ const SummaryWorker = Object.freeze({
   async cardPicture(result) {
     const { width, height } = result.card;
     if (typeof createImageBitmap === 'function' && typeof ImageData === 'function') {
-      const bitmap = await createImageBitmap(new ImageData(new Uint8ClampedArray(result.rgba.buffer), width, height));
+      const pixels = new ImageData(new Uint8ClampedArray(result.rgba.buffer), width, height);
+      const bitmap = await createImageBitmap(SummaryWorker.bitmapSource(pixels));
       return { message: { bitmap }, transfer: [bitmap] };
     }
     return { message: { rgba: result.rgba.buffer }, transfer: [result.rgba.buffer] };
+  },
+
+  /**
+   * What a card's bitmap is made of: its pixels, or the worker's canvas
+   * with the pixels drawn on it in Firefox. Firefox makes the bitmap of
+   * pixels given in a worker on the page's thread, which is busy with the
+   * cards: a few milliseconds a card, against a few tenths from a canvas.
+   * In the other engines a bitmap of the pixels is the quicker.
+   * @param {ImageData} pixels
+   * @returns {ImageData | OffscreenCanvas}
+   */
+  bitmapSource(pixels) {
+    const { state } = SummaryWorker;
+    if (state.canvas === undefined) {
+      const firefox = typeof OffscreenCanvas === 'function' && /\bFirefox\//.test(navigator.userAgent);
+      state.canvas = firefox ? new OffscreenCanvas(pixels.width, pixels.height).getContext('2d') : null;
+    }
+    if (!state.canvas) return pixels;
+    state.canvas.putImageData(pixels, 0, 0);
+    return state.canvas.canvas;
   },
 
   /**

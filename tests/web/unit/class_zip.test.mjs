@@ -136,7 +136,10 @@ describe('an archive is told by its bytes', () => {
     ['an end record whose comment does not reach the end', Uint8Array.from([...stub, ...empty, 0x78]), false],
   ];
   for (const [what, bytes, isZip] of cases) {
-    test(what, async () => assert.equal(await ClassZip.isZip(fileOf(bytes, 'x.zip')), isZip));
+    test(what, async () => {
+      assert.equal(await ClassZip.isZip(fileOf(bytes, 'x.zip')), isZip, 'read from the file');
+      assert.equal(await ClassZip.isZip(fileOf(bytes, 'x.zip'), bytes), isZip, 'told from the bytes read already');
+    });
   }
 });
 
