@@ -93,25 +93,33 @@ std::optional<char32_t> DecodeUtf8(std::string_view s, std::size_t& pos) {
   return cp;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  // A value that is no character at all is written as the replacement
-  // character, so the output is always valid UTF-8.
+std::size_t EncodeUtf8(char32_t cp, char* out) noexcept {
   if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
   if (cp < 0x80) {
-    out += char(cp);
-  } else if (cp < 0x800) {
-    out += char(0xC0 | cp >> 6);
-    out += char(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += char(0xE0 | cp >> 12);
-    out += char(0x80 | (cp >> 6 & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  } else {
-    out += char(0xF0 | cp >> 18);
-    out += char(0x80 | (cp >> 12 & 0x3F));
-    out += char(0x80 | (cp >> 6 & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
+    out[0] = char(cp);
+    return 1;
   }
+  if (cp < 0x800) {
+    out[0] = char(0xC0 | cp >> 6);
+    out[1] = char(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    out[0] = char(0xE0 | cp >> 12);
+    out[1] = char(0x80 | (cp >> 6 & 0x3F));
+    out[2] = char(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  out[0] = char(0xF0 | cp >> 18);
+  out[1] = char(0x80 | (cp >> 12 & 0x3F));
+  out[2] = char(0x80 | (cp >> 6 & 0x3F));
+  out[3] = char(0x80 | (cp & 0x3F));
+  return 4;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  char bytes[kMaxUtf8Bytes];
+  out.append(bytes, EncodeUtf8(cp, bytes));
 }
 
 Cp932String Cp932FromCode(uint16_t code) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -68,7 +69,15 @@ std::string Utf8FromCp932Name(std::string_view bytes);
 // malformed sequence (pos then moves past one byte).
 std::optional<char32_t> DecodeUtf8(std::string_view s, std::size_t& pos);
 
-// Appends the UTF-8 form of a code point.
+// The most bytes of one code point in UTF-8.
+inline constexpr std::size_t kMaxUtf8Bytes = 4;
+
+// Writes the UTF-8 form of a code point at out (room for kMaxUtf8Bytes);
+// returns the bytes written. A value that is no character at all is written
+// as the replacement character, so the output is always valid UTF-8.
+std::size_t EncodeUtf8(char32_t cp, char* out) noexcept;
+
+// Appends the UTF-8 form of a code point, as EncodeUtf8 writes it.
 void AppendUtf8(std::string& out, char32_t cp);
 
 // The bytes of one code: one byte below 0x100, else lead then trail.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "picture/cp932.h"
 #include "picture/font.h"
 #include "picture/painter.h"
 
@@ -135,31 +136,37 @@ int TextLayer::WriteCells(int column, int row, const Cp932String& text, Color c)
 }
 
 std::string TextLayer::RowUtf8(int row) const {
-  std::string out;
-  if (row < 0 || row >= kTextRows) return out;
+  if (row < 0 || row >= kTextRows) return {};
+  // Written into a buffer of the row's largest size and made a string once.
+  // The page asks for every row each time the lesson waits, and in the
+  // browser's build, whose C++ exceptions are JavaScript's, each call that
+  // may throw from a function holding a string goes out through the page:
+  // a string grown a character at a time was two thousand of them a wait.
+  char row_bytes[kTextColumns * kMaxUtf8Bytes];
+  std::size_t size = 0;
   for (int column = 0; column < kTextColumns; ++column) {
     const Cell cell = At(column, row);
     switch (cell.kind) {
       case CellKind::kSingle: {
         const auto cp = Cp932ToUnicode(cell.byte);
-        AppendUtf8(out, cp && *cp >= 0x20 && *cp != 0x7F ? *cp : U' ');
+        size += EncodeUtf8(cp && *cp >= 0x20 && *cp != 0x7F ? *cp : U' ', row_bytes + size);
         break;
       }
       case CellKind::kLead: {
         const Cell trail = At(column + 1, row);
         const auto cp = Cp932ToUnicode(uint16_t(cell.byte << 8 | trail.byte));
-        AppendUtf8(out, cp ? *cp : U'\uFFFD');
+        size += EncodeUtf8(cp ? *cp : U'\uFFFD', row_bytes + size);
         ++column;
         break;
       }
       case CellKind::kTrail:
       case CellKind::kBroken:
-        out += ' ';
+        row_bytes[size++] = ' ';
         break;
     }
   }
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
+  while (size > 0 && row_bytes[size - 1] == ' ') --size;
+  return std::string(row_bytes, size);
 }
 
 void TextLayer::DrawOver(Bitmap& target, Rect clip) const {

@@ -57,6 +57,13 @@ TEST(TextLayer, OutputPastColumn79IsCutAndRowsOutsideAreIgnored) {
   EXPECT_EQ(t.RowUtf8(3).substr(76), "abcd");
   EXPECT_EQ(t.RowUtf8(4), "");  // nothing wrapped
 
+  // A row of 80 half-width katakana, three bytes each in UTF-8, is the
+  // longest a row's text gets.
+  t.Write(0, 6, Cp932String(std::string(80, '\xB1')), Color(7));
+  std::string katakana;
+  for (int i = 0; i < 80; ++i) katakana += "\xEF\xBD\xB1";  // U+FF71
+  EXPECT_EQ(t.RowUtf8(6), katakana);
+
   // A full-width character that would straddle the edge is not written.
   t.Write(78, 5, Cp932Literal("xＡ"), Color(7));
   EXPECT_EQ(t.At(78, 5).byte, 'x');
