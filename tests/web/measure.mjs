@@ -24,6 +24,10 @@ import { launchEngine, openPage, pageUrl, typeKeys, waitUntilWaiting } from './s
 const kRuns = 5;
 const kPresses = 10000;
 const kPressesPerFrame = 100;
+// Backlogs of kPresses timed one after another in a page: Firefox and
+// WebKitGTK give a page's clock in whole milliseconds, about the time one
+// backlog takes, so the program's time a press is their sum's.
+const kBacklogs = 10;
 const kShownPresses = 60;
 const kFileLimit = 1 << 20;
 const kGzipLimit = 400 << 10;
@@ -298,7 +302,8 @@ for (const name of engines) {
     // measuring script, timed apart), a backlog far beyond what a held key or
     // a fast hand makes: the time the program ran to take them (the page adds
     // up the time between its suspensions), and the time until the lesson
-    // waits again, which includes the frames the browser drew meanwhile.
+    // waits again, which includes the frames the browser drew meanwhile;
+    // kBacklogs backlogs one after another, the first with the program cold.
     const perPress = [];
     const untilDone = [];
     const dispatchPerPress = [];
@@ -308,7 +313,7 @@ for (const name of engines) {
       const tab = await openPage(engine);
       await typeKeys(tab, [' ', '1', 'Enter']);
       const result = await tab.evaluate(
-        async ([presses, perFrame]) => {
+        async ([presses, perFrame, backlogs]) => {
           const press = () =>
             document.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowUp', code: 'ArrowUp', bubbles: true }));
           // Resolves when the lesson waits again with every key taken.
@@ -343,23 +348,30 @@ for (const name of engines) {
           // The last presses were sent in this task; the lesson takes them after it.
           await waiting();
           observer.disconnect();
-          const start = performance.now();
-          const backlogDone = waiting();
-          for (let i = 0; i < presses; i++) press();
-          const dispatched = performance.now();
-          const busyBefore = GaikakuPage.stats.busyMs;
-          const done = await backlogDone;
-          const busy = GaikakuPage.stats.busyMs - busyBefore;
+          let dispatch = 0;
+          let work = 0;
+          let busy = 0;
+          for (let backlog = 0; backlog < backlogs; backlog++) {
+            const start = performance.now();
+            const backlogDone = waiting();
+            for (let i = 0; i < presses; i++) press();
+            const dispatched = performance.now();
+            const busyBefore = GaikakuPage.stats.busyMs;
+            const done = await backlogDone;
+            busy += GaikakuPage.stats.busyMs - busyBefore;
+            dispatch += dispatched - start;
+            work += done - dispatched;
+          }
 
           let gap = 0;
           for (let i = 1; i < frames.length; i++) gap = Math.max(gap, frames[i] - frames[i - 1]);
-          return { dispatch: dispatched - start, work: done - dispatched, busy, gap, tasks };
+          return { dispatch, work, busy, gap, tasks };
         },
-        [kPresses, kPressesPerFrame],
+        [kPresses, kPressesPerFrame, kBacklogs],
       );
-      perPress.push((result.busy * 1000) / kPresses);
-      untilDone.push((result.work * 1000) / kPresses);
-      dispatchPerPress.push((result.dispatch * 1000) / kPresses);
+      perPress.push((result.busy * 1000) / (kPresses * kBacklogs));
+      untilDone.push((result.work * 1000) / (kPresses * kBacklogs));
+      dispatchPerPress.push((result.dispatch * 1000) / (kPresses * kBacklogs));
       longest.push(result.gap);
       longTasks.push(result.tasks);
       await tab.close();
@@ -367,7 +379,7 @@ for (const name of engines) {
 
     const press = median(perPress);
     row(
-      `${name}: ${kPresses} up-arrow presses, time a press`,
+      `${name}: ${kPresses} up-arrow presses queued, ${kBacklogs} times, time a press`,
       `${press.toFixed(2)} µs of the program's time ` +
         `(native replay ${median(native).toFixed(3)} µs, ratio ${(press / median(native)).toFixed(1)}); ` +
         `${median(untilDone).toFixed(1)} µs from the last dispatched to the last taken, ` +
