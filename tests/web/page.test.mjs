@@ -346,12 +346,25 @@ describe('scaling', () => {
 
   test('全画面 goes full screen through the Fullscreen API, still on device pixels', async () => {
     await withPage({}, async (page) => {
+      const backingOf = () => {
+        const canvas = /** @type {HTMLCanvasElement} */ (document.getElementById('screen'));
+        return [canvas.width, canvas.height];
+      };
+      const [width, height] = await page.evaluate(backingOf);
       await page.click('#fullscreen');
       await page.waitFor(() => document.fullscreenElement !== null);
       await page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
       await checkScale(page, 1);
       await page.press('F11');
-      await page.waitFor(() => document.fullscreenElement === null);
+      // The page leaves full screen before the window has its size back:
+      // the canvas is laid out for the window again once it has.
+      await page.waitFor(
+        ([w, h]) => {
+          const canvas = /** @type {HTMLCanvasElement} */ (document.getElementById('screen'));
+          return document.fullscreenElement === null && canvas.width === w && canvas.height === h;
+        },
+        [width, height],
+      );
       // Neither reached the lesson.
       await assertCanvasIs(page, '', 'after full screen');
     });
