@@ -77,7 +77,7 @@ class PageOpening {
    * @param {FilesOpened} opened
    */
   async openAll(list, opened) {
-    const read = await Promise.all(list.map((file) => PageOpening.readSmall(file)));
+    const read = await PageOpening.readSmall(list);
     const archives = await Promise.all(list.map((file, i) => ClassZip.isZip(file, read[i]).catch(() => false)));
     /** @type {File[]} */
     const files = [];
@@ -100,25 +100,38 @@ class PageOpening {
   }
 
   /**
-   * A file of a picture's size, read whole once: whether it is an archive
-   * is told from these bytes, and the class view gives them to its program.
-   * Cutting a file's first bytes off to look at them costs Chromium's page
-   * thread more than reading a small file whole.
-   * @param {File} file
-   * @returns {Promise<Uint8Array | null>} null for a larger file, or one the browser cannot read
+   * The files of a picture's size, each read whole once: whether one is an
+   * archive is told from its bytes, and the class view gives them to its
+   * program. Cutting a file's first bytes off to look at them costs
+   * Chromium's page thread more than reading a small file whole. The files
+   * read so add up to wholeReadTotal at most; the others are read as the
+   * class view's program asks for them.
+   * @param {File[]} files
+   * @returns {Promise<Array<Uint8Array | null>>} null for a file not read, or one the browser cannot read
    */
-  static async readSmall(file) {
-    if (file.size > PageOpening.wholeReadBytes) return null;
-    try {
-      return new Uint8Array(await file.arrayBuffer());
-    } catch (e) {
-      return null; // read again where it is needed, and refused there
-    }
+  static readSmall(files) {
+    let room = PageOpening.wholeReadTotal;
+    return Promise.all(
+      files.map(async (file) => {
+        if (file.size > PageOpening.wholeReadBytes || file.size > room) return null;
+        room -= file.size;
+        try {
+          return new Uint8Array(await file.arrayBuffer());
+        } catch (e) {
+          return null; // read again where it is needed, and refused there
+        }
+      }),
+    );
   }
 
   /** The largest file read whole at once: a saved picture is a few kilobytes. */
   static get wholeReadBytes() {
     return 64 * 1024;
+  }
+
+  /** The most bytes read at once for a class: a class of a school's year is far less. */
+  static get wholeReadTotal() {
+    return 16 * 1024 * 1024;
   }
 
   /**

@@ -21,6 +21,29 @@ describe('files chosen or dropped', () => {
   }
 });
 
+describe('the small files of a class, read whole at once', () => {
+  const { wholeReadBytes, wholeReadTotal } = PageOpening;
+  /** @param {number} size @param {number} [mark] its first byte */
+  const file = (size, mark = 1) => new File([new Uint8Array(size).fill(mark, 0, 1)], 'f.png');
+  const unreadable = { size: 10, arrayBuffer: () => Promise.reject(new Error('gone')) };
+  /** @param {Array<File | typeof unreadable>} files */
+  const read = async (files) => (await PageOpening.readSmall(files)).map((b) => (b ? [b.length, b[0]] : null));
+
+  test('a picture is read whole, a larger file and an unreadable one are not', async () =>
+    assert.deepEqual(await read([file(10, 7), file(wholeReadBytes + 1), unreadable, file(wholeReadBytes, 9)]), [
+      [10, 7],
+      null,
+      null,
+      [wholeReadBytes, 9],
+    ]));
+  test('a class larger than the bound is read whole only as far as the bound allows', async () => {
+    const fit = wholeReadTotal / wholeReadBytes;
+    const got = await read(Array.from({ length: fit + 2 }, () => file(wholeReadBytes)));
+    assert.equal(got.filter(Boolean).length, fit);
+    assert.deepEqual(got.slice(fit), [null, null]);
+  });
+});
+
 describe('the name of a download', () => {
   /** @type {Array<[string, ...any[]]>} */
   const cases = [
