@@ -303,7 +303,7 @@ for (const name of engines) {
     // a fast hand makes: the time the program ran to take them (the page adds
     // up the time between its suspensions), and the time until the lesson
     // waits again, which includes the frames the browser drew meanwhile;
-    // kBacklogs backlogs one after another, the first with the program cold.
+    // kBacklogs backlogs one after another.
     const perPress = [];
     const untilDone = [];
     const dispatchPerPress = [];
