@@ -79,11 +79,10 @@ void MakeRow(std::string_view bytes, class_table::SummaryRow& row, picture::Bitm
   if (row.refusal.empty()) row.figure = class_table::FigureOfKeys(*found.keys, &last_screen);
 }
 
-// The screen shrunk for a card, as the page's canvases take it: the
-// colours of the palette given, opaque.
-// Both card pictures in one pass over the screen, each card pixel the
-// rounded mean of a square of screen pixels: in the screen's palette, and
-// in ink for paper. The screen's rows are read straight from its indices,
+// The screen shrunk for a card, as the page's canvases take it, opaque:
+// both card pictures in one pass over the screen, each card pixel the
+// rounded mean of a square of screen pixels, in the screen's palette and in
+// ink for paper. The screen's rows are read straight from its indices,
 // every pixel of them inside it, as this runs for every file of a class.
 void ToCardPictures(const picture::Bitmap& screen, uint8_t* shown, uint8_t* ink) {
   static const std::array<picture::Rgb, picture::Color::kCount> kInk = picture::InkPalette();
@@ -109,15 +108,17 @@ void ToCardPictures(const picture::Bitmap& screen, uint8_t* shown, uint8_t* ink)
         }
       }
       const std::size_t at = (std::size_t(y) * kCardWidth + std::size_t(x)) * kBytesPerPixel;
+      constexpr auto kMean = [](int sum) { return uint8_t((sum + kShrink * kShrink / 2) / (kShrink * kShrink)); };
       for (int k = 0; k < 3; ++k) {
-        shown[at + std::size_t(k)] = uint8_t((screen_sum[k] + kShrink * kShrink / 2) / (kShrink * kShrink));
-        ink[at + std::size_t(k)] = uint8_t((ink_sum[k] + kShrink * kShrink / 2) / (kShrink * kShrink));
+        shown[at + std::size_t(k)] = kMean(screen_sum[k]);
+        ink[at + std::size_t(k)] = kMean(ink_sum[k]);
       }
       shown[at + 3] = ink[at + 3] = 0xFF;
     }
   }
 }
 
+// The CSV of no rows is the header, so a row's line is what one row adds.
 std::string HeaderOfTable() { return class_table::SummaryCsv({}); }
 
 }  // namespace
