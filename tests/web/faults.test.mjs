@@ -1,7 +1,8 @@
 /// <reference path="./page_globals.d.ts" />
 // The page where it used to let the student down, in one browser engine
-// (GAIKAKU_ENGINE; engines/): back from another page, the focus at the angle
-// prompt, and a reload after the program met a fault. Every step waits for a
+// (GAIKAKU_ENGINE; engines/): back from another page, a page that draws no
+// frames, the focus at the angle prompt, and a reload after the program met
+// a fault. Every step waits for a
 // state of the page.
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
@@ -71,6 +72,24 @@ describe('back from another page', () => {
       await page.press('ArrowUp');
       await waitUntilWaiting(page);
       await assertCanvasIs(page, `${figure} up`, 'the next key');
+    });
+  });
+});
+
+// A page drawing no frames (a browser that takes it for hidden, or whose
+// drawing falls behind on a loaded machine): the steps of a test that wait
+// for its state must still see the state come, and the keys still reach
+// the lesson.
+describe('a page that draws no frames', () => {
+  const figure = 'space "90" enter up*20 enter';
+
+  test('a wait still sees the state it waits for, and every key reaches the lesson once', async () => {
+    await withPage({}, async (page) => {
+      await page.evaluate(() => {
+        window.requestAnimationFrame = () => 0;
+      });
+      await typeKeys(page, keysOfScript(figure));
+      await assertCanvasIs(page, figure, 'typed while no frame came');
     });
   });
 });

@@ -14,11 +14,13 @@ interface Window {
   // <a download> click.
   gaikakuDownloads: { name: string; href: string }[];
   // engines/webkit.mjs: the page's errors, the keys that reached it, which
-  // page load these counts belong to, and whether the page has been put away.
+  // page load these counts belong to, whether the page has been put away,
+  // and how its waits looked at it (at a frame, or by a timer without one).
   gaikakuErrors: string[];
   gaikakuKeys: number;
   gaikakuPageId: string;
   gaikakuLeft: boolean;
+  gaikakuLooks: { frames: number; timers: number };
   // The class's files, made in the page.
   classFiles: File[];
   // classview.test.mjs: what the page did while the class's files were

@@ -32,8 +32,9 @@ import { appendFileSync, existsSync, readdirSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 
 /**
- * An error the driver answered with: its W3C error code and message.
- * @typedef {Error & { w3cError?: string, w3cMessage?: string }} WebDriverError
+ * An error the driver answered with (its W3C error code and message), or
+ * a command it gave no answer to (noAnswer).
+ * @typedef {Error & { w3cError?: string, w3cMessage?: string, noAnswer?: boolean }} WebDriverError
  */
 
 /**
@@ -157,7 +158,8 @@ export class Session {
 
   // A raw W3C command on this session: path is relative to /session/<id>.
   // Once the browser is lost, every command fails with the report of its loss.
-  async command(method, path, body) {
+  // limitMs, where given, bounds the wait for the answer.
+  async command(method, path, body, limitMs = undefined) {
     if (this.lost_) throw this.lost_;
     if (!this.id_) throw new Error('the WebKit session is closed');
     const what = `${method} ${path}${body === undefined ? '' : ` ${JSON.stringify(body).slice(0, 120)}`}`;
@@ -165,7 +167,7 @@ export class Session {
     if (this.recent_.length > kRecalledCommands) this.recent_.shift();
     trace(`> ${what}`);
     try {
-      const value = await request(method, `${this.base_}/session/${this.id_}${path}`, body);
+      const value = await request(method, `${this.base_}/session/${this.id_}${path}`, body, limitMs);
       trace(`< ${method} ${path} ${JSON.stringify(value)?.slice(0, 200)}`);
       return value;
     } catch (error) {
@@ -180,14 +182,21 @@ export class Session {
   // commands came just before.
   lose(error) {
     if (this.lost_) return;
+    error.message += this.circumstances();
+    this.lost_ = error;
+  }
+
+  // Whether MiniBrowser still runs, which commands came last and what the
+  // driver and the browser said last: lines to add to a failure's message.
+  circumstances() {
     const browsers = groupMembers(this.driver_?.child?.pid).filter((p) => p.name === 'MiniBrowser');
     const said = (this.driver_?.child?.stderrText ?? '').trim().split('\n').slice(-8).join('\n    ');
-    error.message +=
+    return (
       `\n  MiniBrowser: ${
         browsers.length > 0 ? `still running (${browsers.map((p) => p.pid).join(', ')})` : 'no longer running'
       }\n  the commands before, oldest first:\n    ${this.recent_.join('\n    ')}` +
-      `\n  WebKitWebDriver and MiniBrowser said last:\n    ${said || '(nothing)'}`;
-    this.lost_ = error;
+      `\n  WebKitWebDriver and MiniBrowser said last:\n    ${said || '(nothing)'}`
+    );
   }
 
   // Opens url and returns once the page has loaded.
@@ -196,8 +205,8 @@ export class Session {
   }
 
   // source is a function body: "return document.title".
-  async executeScript(source, args = []) {
-    return this.command('POST', '/execute/sync', { script: source, args });
+  async executeScript(source, args = [], limitMs = undefined) {
+    return this.command('POST', '/execute/sync', { script: source, args }, limitMs);
   }
 
   // The element reference object, usable as a script argument and in element commands.
@@ -289,6 +298,13 @@ function elementId(element) {
   return id;
 }
 
+// A command the driver never answered, told apart from the errors it gave.
+function noAnswer(message) {
+  const error = /** @type {WebDriverError} */ (new Error(message));
+  error.noAnswer = true;
+  return error;
+}
+
 // One HTTP exchange with the driver; a W3C error becomes a thrown Error.
 async function request(method, url, body, limitMs) {
   const init = { method, headers: { 'Content-Type': 'application/json; charset=utf-8' } };
@@ -299,7 +315,11 @@ async function request(method, url, body, limitMs) {
     response = await fetch(url, init);
   } catch (error) {
     if (error.name === 'TimeoutError') {
-      throw new Error(`WebKitWebDriver ${method} ${new URL(url).pathname}: no answer within ${limitMs} ms`);
+      throw noAnswer(`WebKitWebDriver ${method} ${new URL(url).pathname}: no answer within ${limitMs} ms`);
+    }
+    // Node's fetch waits five minutes at most for an answer to begin.
+    if (error.cause?.code === 'UND_ERR_HEADERS_TIMEOUT') {
+      throw noAnswer(`WebKitWebDriver ${method} ${new URL(url).pathname}: no answer within five minutes`);
     }
     throw error;
   }

@@ -41,21 +41,48 @@ export const watchPage = call(() => {
 // page shown next.
 export const kPageLeft = 'gaikaku-page-left';
 
-// Polls test(arg) in the page at each animation frame until it holds, then
-// answers how many keys have reached the page. WebKitWebDriver may answer
-// a key action before the page has the key: given the count of keys sent
-// to this page (arguments[1]), the wait also waits for them to arrive, so
-// that a state seen before the last key is not taken for the state after.
-// A page put away answers kPageLeft instead.
+// How long a wait's next look at the page waits for an animation frame
+// before it looks without one. Frames are what a wait follows, so that the
+// state it sees has been drawn; but a page that draws none for a while
+// (WebKit stops them for a page it takes for hidden, and a page's drawing
+// can fall behind on a loaded machine) must not leave a wait asking
+// nothing for ever. The figure only sets how often such a page is looked
+// at: no step passes or fails by it.
+const kFrameOrTimerMs = 100;
+
+// Runs look() at the page's next animation frame, or after kFrameOrTimerMs
+// if no frame comes first, once either way; what came is counted in
+// window.gaikakuLooks, which a wait that gets no answer reports.
+const nextLook = `const nextLook = (look) => {
+    const looks = (window.gaikakuLooks ??= { frames: 0, timers: 0 });
+    let frame = 0;
+    let timer = 0;
+    const once = (how) => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+      looks[how]++;
+      look();
+    };
+    frame = requestAnimationFrame(() => once('frames'));
+    timer = setTimeout(() => once('timers'), ${kFrameOrTimerMs});
+  };`;
+
+// Polls test(arg) in the page at each animation frame (nextLook) until it
+// holds, then answers how many keys have reached the page. WebKitWebDriver
+// may answer a key action before the page has the key: given the count of
+// keys sent to this page (arguments[1]), the wait also waits for them to
+// arrive, so that a state seen before the last key is not taken for the
+// state after. A page put away answers kPageLeft instead.
 export const waitScript = (fn) => `const test = (${fn}); const arg = arguments[0]; const sent = arguments[1];
   const arrived = () => !sent || window.gaikakuPageId !== sent.page || window.gaikakuKeys >= sent.keys;
+  ${nextLook}
   return new Promise((resolve, reject) => {
     if (window.gaikakuLeft) return resolve('${kPageLeft}');
     const left = () => resolve('${kPageLeft}');
     addEventListener('pagehide', left, { once: true });
     const poll = () => {
       try {
-        if (!arrived() || !test(arg)) return requestAnimationFrame(poll);
+        if (!arrived() || !test(arg)) return nextLook(poll);
         resolve(window.gaikakuKeys ?? null);
       } catch (e) {
         reject(e);
@@ -65,11 +92,22 @@ export const waitScript = (fn) => `const test = (${fn}); const arg = arguments[0
     poll();
   });`;
 
-// The keys counted once the page has drawn a frame, by when a key sent
-// before has been handled.
-export const keysAfterFrame = call(
-  () => new Promise((resolve) => requestAnimationFrame(() => resolve(window.gaikakuKeys))),
-);
+// The keys counted once the page has drawn a frame (or looked without one,
+// as nextLook does), by when a key sent before has been handled.
+export const keysAfterFrame = `${nextLook}
+  return new Promise((resolve) => nextLook(() => resolve(window.gaikakuKeys)));`;
+
+// What the page is doing, for a wait that got no answer: its phase, whether
+// it is shown, and how its waits have looked at it.
+export const pageCondition = call(() => ({
+  url: location.href,
+  phase: document.body?.dataset.state ?? null,
+  readyState: document.readyState,
+  visibility: document.visibilityState,
+  left: window.gaikakuLeft ?? null,
+  looks: window.gaikakuLooks ?? null,
+  errors: window.gaikakuErrors ?? null,
+}));
 
 // Under load WebKitWebDriver now and then answers a key action with an
 // unknown error that says nothing (or a script with a result it cannot
@@ -77,14 +115,31 @@ export const keysAfterFrame = call(
 export const driverHiccup = (error) => error.w3cError === 'unknown error';
 const kHiccupsInARow = 5;
 
+// How long the driver may take to say what the page is doing, after a
+// script it never answered: only the report waits for it.
+const kConditionLimitMs = 30000;
+
+// error, with the script, the page's condition and the browser's last words
+// added to its message.
+async function withPageCondition(session, error, script) {
+  const condition = await session.executeScript(pageCondition, [], kConditionLimitMs).then(
+    (value) => JSON.stringify(value),
+    (e) => `not known (${e.message})`,
+  );
+  error.message += `\n  the script: ${script}\n  the page then: ${condition}${session.circumstances()}`;
+  return error;
+}
+
 // Runs a script that only asks the page something, again after a hiccup.
 // A driver that answers no script any more has lost the browser for every
-// page to come.
+// page to come. A script it never answers fails with what the page was
+// doing then.
 export async function ask(session, script, args = []) {
   for (let attempt = 1; ; attempt++) {
     try {
       return await session.executeScript(script, args);
     } catch (error) {
+      if (error.noAnswer) throw await withPageCondition(session, error, script);
       if (!driverHiccup(error)) throw error;
       if (attempt === kHiccupsInARow) {
         session.lose(error);
