@@ -1,6 +1,7 @@
 // WebKitGTK, the engine nearest to Safari on an iPad, driven over the W3C
-// WebDriver protocol: Debian's WebKitWebDriver starts MiniBrowser in
-// automation mode. No npm package: HTTP by fetch, processes by child_process.
+// WebDriver protocol: Debian's MiniBrowser in automation mode, started here,
+// and Debian's WebKitWebDriver connected to it. No npm package: HTTP by
+// fetch, processes by child_process.
 //
 // What WebKitGTK does under this driver:
 // - Key actions reach the page without a click first, with the W3C key and
@@ -25,10 +26,11 @@
 // - As root no flag is needed. At device scale 1 the pages are drawn without
 //   accelerated compositing (WEBKIT_DISABLE_COMPOSITING_MODE, see below);
 //   pages and canvases render and are captured the same either way.
-// - A browser binary that does not start leaves the new-session request
-//   unanswered, so that request has a limit (startupLimitMs).
+// - A browser binary that does not start, or a browser that does not
+//   answer its driver, leaves the new-session request unanswered, so that
+//   request has a limit (startupLimitMs).
 import { spawn } from 'node:child_process';
-import { appendFileSync, existsSync, readdirSync, readFileSync } from 'node:fs';
+import { appendFileSync, existsSync, readdirSync, readFileSync, readlinkSync } from 'node:fs';
 import { createServer } from 'node:net';
 
 /**
@@ -47,6 +49,11 @@ import { createServer } from 'node:net';
 const kElementKey = 'element-6066-11e4-a52e-4f735466cecf';
 const kDriver = process.env.GAIKAKU_WEBKIT_DRIVER || '/usr/bin/WebKitWebDriver';
 const kFirstDisplay = 90;
+// The browser's port for its driver, on the loopback address, as the
+// kernel's TCP table writes it, and that table's state of a listening socket.
+const kLoopback = '127.0.0.1';
+const kLoopbackHex = '0100007F';
+const kTcpListen = '0A';
 const kLastDisplay = 199;
 // How long a start-up step may take before the launch gives up; only a hung
 // or broken install ever reaches it, a working one waits for the state itself.
@@ -75,8 +82,8 @@ export async function findMiniBrowser() {
   return found;
 }
 
-// Starts Xvfb, WebKitWebDriver and a MiniBrowser session whose window is
-// width x height CSS pixels. deviceScale sets GDK_SCALE, the integer
+// Starts Xvfb, MiniBrowser and WebKitWebDriver, and a session whose window
+// is width x height CSS pixels. deviceScale sets GDK_SCALE, the integer
 // device-pixel ratio GTK gives the page.
 export async function launchWebKit({
   width = 1400,
@@ -109,23 +116,10 @@ export async function launchWebKit({
       // device pixels.
       ...(deviceScale === 1 ? { WEBKIT_DISABLE_COMPOSITING_MODE: '1' } : {}),
     };
-    session.driver_ = await startDriver(env, startupLimitMs);
+    session.browser_ = await startBrowser(env, binary, startupLimitMs);
+    session.driver_ = await startDriver(env, session.browser_.port, startupLimitMs);
     session.base_ = session.driver_.base;
-    // A browser that fails to start leaves the driver waiting for it.
-    const created = await request(
-      'POST',
-      `${session.base_}/session`,
-      {
-        capabilities: {
-          alwaysMatch: {
-            browserName: 'MiniBrowser',
-            'webkitgtk:browserOptions': { binary, args: ['--automation'] },
-          },
-        },
-      },
-      startupLimitMs,
-    );
-    session.id_ = created.sessionId;
+    session.id_ = await newSession(session, startupLimitMs);
     await session.setWindowRect({ width, height });
     return session;
   } catch (error) {
@@ -141,6 +135,7 @@ const kRecalledCommands = 6;
 export class Session {
   constructor() {
     this.xvfb_ = null;
+    this.browser_ = null;
     this.driver_ = null;
     this.base_ = null;
     this.id_ = null;
@@ -189,13 +184,14 @@ export class Session {
   // Whether MiniBrowser still runs, which commands came last and what the
   // driver and the browser said last: lines to add to a failure's message.
   circumstances() {
-    const browsers = groupMembers(this.driver_?.child?.pid).filter((p) => p.name === 'MiniBrowser');
-    const said = (this.driver_?.child?.stderrText ?? '').trim().split('\n').slice(-8).join('\n    ');
+    const browsers = groupMembers(this.browser_?.child?.pid).filter((p) => p.name === 'MiniBrowser');
+    const lastWords = (child) => (child?.stderrText ?? '').trim().split('\n').slice(-8).join('\n    ') || '(nothing)';
     return (
       `\n  MiniBrowser: ${
         browsers.length > 0 ? `still running (${browsers.map((p) => p.pid).join(', ')})` : 'no longer running'
       }\n  the commands before, oldest first:\n    ${this.recent_.join('\n    ')}` +
-      `\n  WebKitWebDriver and MiniBrowser said last:\n    ${said || '(nothing)'}`
+      `\n  WebKitWebDriver said last:\n    ${lastWords(this.driver_?.child)}` +
+      `\n  MiniBrowser said last:\n    ${lastWords(this.browser_?.child)}`
     );
   }
 
@@ -260,6 +256,7 @@ export class Session {
     } finally {
       this.id_ = null;
       await stopProcess(this.driver_?.child);
+      await stopProcess(this.browser_?.child);
       await stopProcess(this.xvfb_?.child);
       gLiveSessions.delete(this);
     }
@@ -268,6 +265,7 @@ export class Session {
   // Synchronous last resort when node exits with the session open.
   killNow_() {
     killGroup(this.driver_?.child, 'SIGKILL');
+    killGroup(this.browser_?.child, 'SIGKILL');
     // Xvfb removes its lock and socket on SIGTERM, and a browser that
     // survived loses its display with it.
     killGroup(this.xvfb_?.child, 'SIGTERM');
@@ -369,11 +367,12 @@ async function startXvfb(screenWidth, screenHeight, limitMs) {
   throw new Error(`no free X display between :${kFirstDisplay} and :${kLastDisplay}`);
 }
 
-// WebKitWebDriver on a free port, once its status says ready.
-async function startDriver(env, limitMs) {
+// WebKitWebDriver on a free port, for the browser listening on browserPort,
+// once its status says ready.
+async function startDriver(env, browserPort, limitMs) {
   for (let attempt = 0; attempt < 5; ++attempt) {
     const port = await freePort();
-    const child = spawnGroup(kDriver, [`--port=${port}`], env);
+    const child = spawnGroup(kDriver, [`--port=${port}`, `--target=${kLoopback}:${browserPort}`], env);
     const base = `http://127.0.0.1:${port}`;
     const ready = async () => {
       try {
@@ -397,6 +396,84 @@ async function startDriver(env, limitMs) {
   throw new Error('WebKitWebDriver exited on each of five free ports');
 }
 
+// MiniBrowser in automation mode listens for its driver on a port of its
+// own (WEBKIT_INSPECTOR_SERVER), and WebKitWebDriver connects to it there
+// (--target). Were the driver to start the browser, it would pick a free
+// port and hand it over, and the browser would bind it only once started, a
+// second or more later under load: another driver's browser, started at
+// the same moment, may have been handed the same port and bound it first.
+// That driver would then drive the other's window, and the other driver
+// wait for its own for ever. Here the browser is started first, and the
+// driver only once this browser listens on the port.
+const kInspectorPortTaken = /Failed to start remote inspector server/;
+// Ports tried before the browser's start fails.
+const kBrowserStarts = 5;
+
+// MiniBrowser on a free port, once a process of its own listens there; on
+// another port when the one it was given was taken before it could bind it.
+async function startBrowser(env, binary, limitMs) {
+  for (let start = 1; start <= kBrowserStarts; start++) {
+    const port = await freePort();
+    const child = spawnGroup(binary, ['--automation'], {
+      ...env,
+      WEBKIT_INSPECTOR_SERVER: `${kLoopback}:${port}`,
+    });
+    const taken = () => kInspectorPortTaken.test(child.stderrText);
+    try {
+      await waitFor(() => taken() || listensOn(child.pid, port), child, 'MiniBrowser', limitMs);
+    } catch (error) {
+      await stopProcess(child);
+      throw error;
+    }
+    if (!taken()) return { child, port };
+    await stopProcess(child);
+  }
+  throw new Error(`MiniBrowser could not listen on any of ${kBrowserStarts} free ports`);
+}
+
+// The session in the browser; a browser that does not answer the driver
+// leaves the request unanswered, so it has a limit, and its failure says
+// what the processes said.
+async function newSession(session, limitMs) {
+  try {
+    const created = await request(
+      'POST',
+      `${session.base_}/session`,
+      { capabilities: { alwaysMatch: { browserName: 'MiniBrowser' } } },
+      limitMs,
+    );
+    return created.sessionId;
+  } catch (error) {
+    error.message += session.circumstances();
+    throw error;
+  }
+}
+
+// Whether a process of the process group holds a socket listening on the
+// loopback port: the kernel's table of TCP sockets gives the listening
+// socket's inode, and a process's open files name the sockets it holds.
+function listensOn(group, port) {
+  const inodes = new Set();
+  const rows = readFileSync('/proc/net/tcp', 'latin1').trim().split('\n').slice(1);
+  for (const row of rows) {
+    const fields = row.trim().split(/\s+/);
+    const [address, portHex] = fields[1].split(':');
+    if (fields[3] === kTcpListen && address === kLoopbackHex && parseInt(portHex, 16) === port) {
+      inodes.add(`socket:[${fields[9]}]`);
+    }
+  }
+  if (inodes.size === 0) return false;
+  return groupMembers(group).some(({ pid }) =>
+    safeReaddir(`/proc/${pid}/fd`).some((fd) => {
+      try {
+        return inodes.has(readlinkSync(`/proc/${pid}/fd/${fd}`));
+      } catch {
+        return false; // the file was closed meanwhile
+      }
+    }),
+  );
+}
+
 // Polls a condition until it holds; fails at once if the process dies.
 async function waitFor(condition, child, what, limitMs) {
   const start = Date.now();
@@ -408,7 +485,10 @@ async function waitFor(condition, child, what, limitMs) {
       );
     }
     if (await condition()) return;
-    if (Date.now() - start > limitMs) throw new Error(`${what} was not ready after ${limitMs} ms`);
+    if (Date.now() - start > limitMs) {
+      const said = child.stderrText.trim().slice(-2000);
+      throw new Error(`${what} was not ready after ${limitMs} ms${said ? `; it said: ${said}` : ''}`);
+    }
     await new Promise((resolve) => setTimeout(resolve, 20));
   }
 }
