@@ -49,12 +49,12 @@ import { createServer } from 'node:net';
 const kElementKey = 'element-6066-11e4-a52e-4f735466cecf';
 const kDriver = process.env.GAIKAKU_WEBKIT_DRIVER || '/usr/bin/WebKitWebDriver';
 const kFirstDisplay = 90;
+const kLastDisplay = 199;
 // The browser's port for its driver, on the loopback address, as the
 // kernel's TCP table writes it, and that table's state of a listening socket.
 const kLoopback = '127.0.0.1';
 const kLoopbackHex = '0100007F';
 const kTcpListen = '0A';
-const kLastDisplay = 199;
 // How long a start-up step may take before the launch gives up; only a hung
 // or broken install ever reaches it, a working one waits for the state itself.
 const kStartupLimitMs = 60000;
