@@ -86,7 +86,8 @@ class PageOpening {
     for (const [i, file] of list.entries()) {
       const inside = archives[i] ? await ClassZip.files(file).catch(() => [file]) : [file];
       files.push(...inside);
-      bytes.push(...inside.map(() => (archives[i] ? null : read[i])));
+      // An archive's files are read from it as the class view asks for them.
+      bytes.push(...(archives[i] ? inside.map(() => null) : [read[i]]));
     }
     if (archives.includes(true)) opened = 'class';
     const classView = /** @type {ClassViewOpener} */ (this.classView);

@@ -2,8 +2,7 @@
 // The page where it used to let the student down, in one browser engine
 // (GAIKAKU_ENGINE; engines/): back from another page, a page that draws no
 // frames, the focus at the angle prompt, and a reload after the program met
-// a fault. Every step waits for a
-// state of the page.
+// a fault. Every step waits for a state of the page.
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
